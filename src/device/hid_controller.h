@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace kavlo {
+
+// One HID device as the controller hands it out. Every call happens on the user-interface thread.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+
+    virtual std::uint16_t vendorId() const = 0;
+    virtual std::uint16_t productId() const = 0;
+    // The HID product string in UTF-8; empty when the device would not give it.
+    virtual std::string productName() const = 0;
+    // Lengths of one report, report-ID byte included; 0 when the device's descriptor gives none.
+    virtual int outputReportLength() const = 0;
+    virtual int inputReportLength() const = 0;
+    // Writes one whole output report; false when the device refused it or is gone.
+    virtual bool writeFile(std::span<const std::uint8_t> report) = 0;
+};
+
+// The set of HID devices on the computer. Implementations deliver every event on the
+// user-interface thread, one at a time.
+class HidController {
+public:
+    using DeviceChangeHandler = std::function<void()>;
+    using EnumerateHandler = std::function<bool(HidDevice& device, int index)>;
+    // data starts after the report-ID byte; it is valid only during the call.
+    using DeviceDataHandler =
+        std::function<void(HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data)>;
+
+    virtual ~HidController() = default;
+
+    void setOnDeviceChange(DeviceChangeHandler handler) { m_onDeviceChange = std::move(handler); }
+    void setOnDeviceData(DeviceDataHandler handler) { m_onDeviceData = std::move(handler); }
+
+    // Starts watching; the first device-change event follows once the event loop runs.
+    virtual void start() = 0;
+    // Offers each present device in list order until the handler returns false.
+    virtual void enumerate(const EnumerateHandler& handler) = 0;
+    // Reserves the device at index and starts its reader; nullptr when out of range or taken.
+    virtual HidDevice* checkOutByIndex(int index) = 0;
+    // Stops the device's reader and gives it back. No report of it is delivered afterwards.
+    virtual void checkIn(HidDevice* device) = 0;
+
+protected:
+    void raiseDeviceChange()
+    {
+        if (m_onDeviceChange)
+            m_onDeviceChange();
+    }
+    void raiseDeviceData(HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data)
+    {
+        if (m_onDeviceData)
+            m_onDeviceData(device, reportId, data);
+    }
+
+private:
+    DeviceChangeHandler m_onDeviceChange;
+    DeviceDataHandler m_onDeviceData;
+};
+
+} // namespace kavlo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kavlo {
+
+struct SettingsRecord;
+
+// One input report of a known code, with its value taken from the payload positions the code
+// reads. Only the member that the code's payload kind uses is meaningful.
+struct IncomingReport {
+    std::uint8_t code = 0;
+    std::uint8_t byteValue = 0;  // byte and character codes
+    std::string address;         // address codes: four octets
+    std::uint32_t seconds = 0;   // duration codes
+    std::string text;            // text codes: one char per byte, cut at the first zero byte
+};
+
+// Decodes data (the report after its ID byte). Unknown codes give nothing; so does a report too
+// short for every byte its code reads: it is treated as if it never arrived.
+std::optional<IncomingReport> decodeReport(std::span<const std::uint8_t> data);
+
+// Stores the value in the field the code mirrors; codes without a field change nothing.
+void storeInRecord(SettingsRecord& record, const IncomingReport& report);
+
+// The read request that follows this answer in the read chain, if any.
+std::optional<std::uint8_t> nextChainRequest(std::uint8_t code);
+
+// Dotted decimal text of four octets ("192.168.4.1"); empty unless exactly four.
+std::string addressText(std::string_view octets);
+
+// "HH:mm" of a duration: hours modulo 24, seconds and whole days dropped.
+std::string timeText(std::uint32_t seconds);
+
+// Slider position for a threshold reported by the unit: value / 5 rounded to nearest, clamped.
+int sliderPosition(std::uint8_t value, int minimum, int maximum);
+
+// The network name in one line of the Wi-Fi module's scan output: the characters between the
+// first `,"` and the first `",`. data is the report after its ID byte (code, length, payload).
+std::string extractNetworkName(std::span<const std::uint8_t> data);
+
+} // namespace kavlo

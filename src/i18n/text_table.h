@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavlo {
+
+inline constexpr int kLanguageCount = 10;
+inline constexpr int kEnglish = 1;
+
+// Messages 0..630 are the window's captions and messages; the ones above extend the table
+// for situations the program reports on its own.
+inline constexpr int kMessageNoValueChosen = 640; // followed by the caption of the setting
+inline constexpr int kMessageNoAccess = 650;      // a unit is listed but may not be opened
+inline constexpr int kMessageCount = 66;
+inline constexpr int kTextCount = kMessageCount * kLanguageCount;
+
+// Entry id + language index is message id in that language (UTF-8).
+extern const std::array<const char*, kTextCount> TextTable;
+
+// The items of the language list, in column order.
+inline constexpr std::array<std::string_view, kLanguageCount> kLanguageItems{
+    "РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"};
+
+// Message id in the given language; an id or language outside the table gives "".
+std::string_view text(int id, int languageIndex);
+
+// Captions composed of several pieces.
+std::string humidityReadout(int sliderPosition, int languageIndex); // "70 %RH"
+std::string voltageReadout(int sliderPosition);                     // "50 %"
+std::string filterTimerText(std::uint32_t seconds, int languageIndex);
+std::string versionCaption(std::string_view programVersion, int languageIndex);
+// 190 in master mode without router, 200 otherwise.
+int passwordCaptionId(bool master, bool withoutRouter);
+
+} // namespace kavlo
