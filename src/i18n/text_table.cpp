@@ -730,6 +730,17 @@ const std::array<const char*, kTextCount> TextTable{{
     "A KAVLO RX 4 unit was found but cannot be opened. Give your user access to it and plug it in again.",
     "A KAVLO RX 4 unit was found but cannot be opened. Give your user access to it and plug it in again.",
     "A KAVLO RX 4 unit was found but cannot be opened. Give your user access to it and plug it in again.",
+    // 660
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
+    "The language choice could not be saved.",
 }};
 
 } // namespace kavlo
