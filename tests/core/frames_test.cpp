@@ -14,6 +14,11 @@ struct SplitCase {
     std::vector<int> pieces; // bytes carried by each report
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FrameSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(FrameSplit, SplitsIntoWholeReports)
@@ -46,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"threePieces", 65, 130, {62, 62, 6}}, SplitCase{"smallest", 4, 3, {1, 1, 1}},
                       SplitCase{"nine", 9, 13, {6, 6, 1}}, SplitCase{"largest", 258, 256, {255, 1}},
                       SplitCase{"largestEmpty", 258, 0, {0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
 
 TEST(Frames, LengthsOutsideTheLayoutGiveNothing)
 {
