@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings/parameter_sink.h"
+#include "settings/switchable_timer.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kavlo {
+
+// The unit's Wi-Fi module scans for networks in AT pass-through. The repeat timer asks again until
+// the first scan line arrives; the finish timer ends pass-through a while after it.
+class NetworkSearch {
+public:
+    NetworkSearch(SwitchableTimer& repeatTimer, SwitchableTimer& finishTimer)
+        : m_repeat(repeatTimer), m_finish(finishTimer)
+    {
+    }
+
+    // The user's click, once the window has emptied the list.
+    void start(ParameterSink& sink);
+    void repeatTick(ParameterSink& sink);
+    // One scan line (the report after its ID byte); gives the network name it carries.
+    std::string reply(std::span<const std::uint8_t> data);
+    void finishTick(ParameterSink& sink);
+
+private:
+    SwitchableTimer& m_repeat;
+    SwitchableTimer& m_finish;
+};
+
+} // namespace kavlo
