@@ -720,16 +720,34 @@ const std::array<const char*, kTextCount> TextTable{{
     "Välj ett värde för: ",
     "Valitse arvo asetukselle: ",
     // 650
-    "Найдено устройство KAVLO RX 4, но этому пользователю нельзя его открыть. Установите правило доступа к устройству из комплекта программы (см. README: Access to the unit), затем отключите устройство и подключите его снова.",
-    "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device access rule (see README: Access to the unit), then unplug the unit and plug it in again.",
-    "已找到KAVLO RX 4设备，但当前用户无权打开它。请安装本程序的设备访问规则（见README: Access to the unit），然后拔下设备并重新插入。",
-    "Знайдено пристрій KAVLO RX 4, але цьому користувачу не можна його відкрити. Встановіть правило доступу до пристрою з комплекту програми (див. README: Access to the unit), потім відключіть пристрій і підключіть його знову.",
-    "Ein KAVLO RX 4 wurde gefunden, aber dieser Benutzer darf es nicht öffnen. Installieren Sie die Gerätezugriffsregel des Programms (siehe README: Access to the unit), ziehen Sie dann das Gerät ab und stecken Sie es wieder ein.",
-    "Der blev fundet en KAVLO RX 4-enhed, men denne bruger må ikke åbne den. Installer programmets adgangsregel for enheden (se README: Access to the unit), og tag derefter enheden ud og sæt den i igen.",
-    "Znaleziono urządzenie KAVLO RX 4, ale ten użytkownik nie może go otworzyć. Zainstaluj regułę dostępu do urządzenia dołączoną do programu (zob. README: Access to the unit), a następnie odłącz urządzenie i podłącz je ponownie.",
-    "En KAVLO RX 4-enhet ble funnet, men denne brukeren har ikke tilgang til å åpne den. Installer programmets tilgangsregel for enheten (se README: Access to the unit), og koble deretter enheten fra og til igjen.",
-    "En KAVLO RX 4-enhet hittades, men den här användaren får inte öppna den. Installera programmets åtkomstregel för enheten (se README: Access to the unit) och koppla sedan ur enheten och anslut den igen.",
-    "KAVLO RX 4 -laite löytyi, mutta tällä käyttäjällä ei ole oikeutta avata sitä. Asenna ohjelman laitteen käyttöoikeussääntö (katso README: Access to the unit), irrota sitten laite ja kytke se uudelleen.",
+    "Найдено устройство KAVLO RX 4, но этому пользователю нельзя его открыть. Установите правило "
+    "доступа к устройству из комплекта программы (см. README: Access to the unit), затем "
+    "отключите устройство и подключите его снова.",
+    "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
+    "access rule (see README: Access to the unit), then unplug the unit and plug it in again.",
+    "已找到KAVLO RX 4设备，但当前用户无权打开它。"
+    "请安装本程序的设备访问规则（见README: Access to the unit），然后拔下设备并重新插入。",
+    "Знайдено пристрій KAVLO RX 4, але цьому користувачу не можна його відкрити. Встановіть "
+    "правило доступу до пристрою з комплекту програми (див. README: Access to the unit), потім "
+    "відключіть пристрій і підключіть його знову.",
+    "Ein KAVLO RX 4 wurde gefunden, aber dieser Benutzer darf es nicht öffnen. Installieren Sie "
+    "die Gerätezugriffsregel des Programms (siehe README: Access to the unit), ziehen Sie dann "
+    "das Gerät ab und stecken Sie es wieder ein.",
+    "Der blev fundet en KAVLO RX 4-enhed, men denne bruger må ikke åbne den. Installer "
+    "programmets adgangsregel for enheden (se README: Access to the unit), og tag derefter "
+    "enheden ud og sæt den i igen.",
+    "Znaleziono urządzenie KAVLO RX 4, ale ten użytkownik nie może go otworzyć. Zainstaluj regułę "
+    "dostępu do urządzenia dołączoną do programu (zob. README: Access to the unit), a następnie "
+    "odłącz urządzenie i podłącz je ponownie.",
+    "En KAVLO RX 4-enhet ble funnet, men denne brukeren har ikke tilgang til å åpne den. "
+    "Installer programmets tilgangsregel for enheten (se README: Access to the unit), og koble "
+    "deretter enheten fra og til igjen.",
+    "En KAVLO RX 4-enhet hittades, men den här användaren får inte öppna den. Installera "
+    "programmets åtkomstregel för enheten (se README: Access to the unit) och koppla sedan ur "
+    "enheten och anslut den igen.",
+    "KAVLO RX 4 -laite löytyi, mutta tällä käyttäjällä ei ole oikeutta avata sitä. Asenna "
+    "ohjelman laitteen käyttöoikeussääntö (katso README: Access to the unit), irrota sitten laite "
+    "ja kytke se uudelleen.",
     // 660
     "Не удалось сохранить выбор языка.",
     "The language choice could not be saved.",
