@@ -1,0 +1,256 @@
+#include "i18n/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavlo {
+namespace {
+
+enum Column { kRu, kEn, kZh, kUk, kDe, kDa, kPl, kNo, kSv, kFi };
+
+constexpr std::string_view kColumnNames[] = {"ru", "en", "zh", "uk", "de", "da", "pl", "no", "sv", "fi"};
+
+std::string where(int id, int column)
+{
+    return "message " + std::to_string(id) + " (" + std::string(kColumnNames[column]) + ")";
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no control characters.
+bool isCleanUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F)
+                return false;
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        std::uint32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            cp = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            cp = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= static_cast<std::size_t>(extra))
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0u) != 0x80u)
+                return false;
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+TEST(TextTable, DeliveredRowsAreKeptByteForByte)
+{
+    struct Case {
+        int id;
+        int column;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {0, kRu, "Выберите устройство"},
+        {0, kEn, "Select device"},
+        {0, kZh, "选择设备"},
+        {0, kUk, "Виберіть пристрій"},
+        {0, kDe, "Gerät wählen"},
+        {0, kDa, "Vælg en enhed"},
+        {0, kPl, "Wybierz urządzenie"},
+        {0, kNo, "Velg en enhet"},
+        {0, kSv, "Välj enhet"},
+        {0, kFi, "Valitse laite"},
+        {540, kRu, "   Нет устройств"},
+        {540, kEn, "   No devices"},
+        {540, kZh, "   沒有設備"},
+        {540, kUk, "   Немає пристроїв"},
+        {540, kDe, "   Keine Geräte"},
+        {540, kDa, "   Ingen enheder"},
+        {540, kPl, "   Brak urządzeń"},
+        {540, kNo, "   Ingen enheter"},
+        {540, kSv, "   Inga enheter"},
+        {540, kFi, "   Ei laitteita"},
+        {550, kRu, "Пожалуйста, выберите устройство"},
+        {550, kEn, "Select device"},
+        {550, kZh, "請選擇設備"},
+        {550, kUk, "Будь ласка, виберіть пристрій"},
+        {550, kDe, "Gerät wählen"},
+        {550, kDa, "Vælg enhed"},
+        {550, kPl, "Proszę o wybranie urządzenia"},
+        {550, kNo, "Velg enhet"},
+        {550, kSv, "Välj enhet"},
+        {550, kFi, "Valitse laite"},
+        {570, kRu, "Длина имени Wi-Fi должна быть 1 - 32 символов"},
+        {570, kEn, "The length of name of Wi-Fi must be 1 - 32 characters"},
+        {570, kZh, "對Wi-Fi的名稱長度必須是1 - 32個字符"},
+        {570, kUk, "Довжина імені Wi-Fi повинна бути 1 - 32 символів"},
+        {570, kDe, "Max. 32 Zeichen für WLAN Name "},
+        {570, kDa, "Længden af \u200B\u200Bnavnet på Wi-Fi skal være 1 - 32 tegn"},
+        {570, kPl, "Długość nazwy sieci Wi-Fi ma stanowić 1 - 32 symbole"},
+        {570, kNo, "Lengden på Wi-Fi-navn må være 1-32 tegn"},
+        {570, kSv, "Wi-Fi-namn måste vara 1-32 tecken långt"},
+        {570, kFi, "Wi-Fi-verkon nimessä on oltava 1\u201332 merkkiä"},
+        {580, kRu, "Длина пароля должна быть 8 - 60 символов"},
+        {580, kEn, "The length of password must be 8 - 60 characters"},
+        {580, kZh, "密碼必須為8 - 60個字符"},
+        {580, kUk, "Довжина пароля повинна бути 8 - 60 символів"},
+        {580, kDe, "Passwortlänge mind. 8 bis max. 60 Zeichen"},
+        {580, kDa, "Længden af \u200B\u200Badgangskode skal være 8 - 60 tegn"},
+        {580, kPl, "Długość hasła ma stanowić 8 - 60 symboli"},
+        {580, kNo, "Lengden på passord må være 8-60 tegn"},
+        {580, kSv, "Lösenord måste vara 8-60 tecken långt"},
+        {580, kFi, "Salasanassa on oltava 8\u201360 merkkiä"},
+        {590, kRu, "Пожалуйста, закройте \"Service KAVLO RX 4\""},
+        {590, kEn, "Please close \"Service KAVLO RX 4\""},
+        {590, kZh, "請關閉 \"Service KAVLO RX 4\""},
+        {590, kUk, "Будь ласка, закрийте \"Service KAVLO RX 4\""},
+        {590, kDe, "Bitte \"Service KAVLO RX 4\" schließen"},
+        {590, kDa, "Luk venligst \"Service KAVLO RX 4\""},
+        {590, kPl, "Proszę o zamknięcie \"Service KAVLO RX 4\""},
+        {590, kNo, "Vennligst lukk \"Service KAVLO RX 4\""},
+        {590, kSv, "Stäng av \"Service KAVLO RX 4\""},
+        {590, kFi, "Sulje KAVLO RX 4"},
+        {360, kDe, " %RF"},
+        {360, kRu, " %RH"},
+        {360, kEn, " %RH"},
+        {360, kZh, " %RH"},
+        {360, kUk, " %RH"},
+        {360, kDa, " %RH"},
+        {360, kPl, " %RH"},
+        {360, kNo, " %RH"},
+        {360, kSv, " %RH"},
+        {360, kFi, " %RH"},
+        {130, kEn, "Name of Wi-Fi (1 - 32 characters)"},
+        {190, kEn, "New Wi-Fi password (8 - 60 characters)"},
+        {200, kEn, "Wi-Fi Password (0 - 60 characters)"},
+        {370, kEn, "Days: "},
+        {380, kEn, "    Hours: "},
+        {390, kEn, "    Minutes: "},
+        {400, kEn, "    Seconds: "},
+        {510, kEn, "Version: "},
+        {620, kEn, "Humidity control scenario:"},
+        {640, kEn, "Please choose a value for: "},
+        {650, kEn,
+         "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
+         "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
+        {660, kEn, "The language choice could not be saved."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.id, c.column), c.expected) << where(c.id, c.column);
+}
+
+TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
+{
+    for (int id = 0; id < kMessageCount * 10; id += 10)
+        for (int column = 0; column < kLanguageCount; ++column) {
+            const std::string_view entry = text(id, column);
+            EXPECT_FALSE(entry.empty()) << where(id, column);
+            EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
+        }
+    EXPECT_FALSE(text(kMessageLanguageNotSaved, kFi).empty());
+    EXPECT_TRUE(text(kMessageLanguageNotSaved + 10, kRu).empty());
+}
+
+// A column that repeats the English text is an untranslated row, unless the word is the one the
+// language really uses.
+TEST(TextTable, OtherColumnsAreTranslated)
+{
+    struct Allowed {
+        std::string_view english;
+        std::string_view columns; // "*" for all
+    };
+    const Allowed allowed[] = {
+        {"Wi-Fi", "*"},
+        {"WPA_PSK", "*"},
+        {"WPA2_PSK", "*"},
+        {"WPA_WPA2_PSK", "*"},
+        {"DHCP", "*"},
+        {"S/N:", "*"},
+        {" %RH", "*"},
+        {"Master", "de da no sv"},
+        {"Slave", "de da no"},
+        {"Filter", "de da no sv"},
+        {"Information", "da sv"},
+        {"Version: ", "de da sv"},
+    };
+    for (int id = 0; id < kMessageCount * 10; id += 10) {
+        const std::string_view english = text(id, kEnglish);
+        for (int column = 0; column < kLanguageCount; ++column) {
+            if (column == kEnglish || text(id, column) != english)
+                continue;
+            bool ok = false;
+            for (const auto& a : allowed)
+                ok = ok ||
+                     (a.english == english &&
+                      (a.columns == "*" || a.columns.find(kColumnNames[column]) != std::string_view::npos));
+            EXPECT_TRUE(ok) << where(id, column) << " is still English: " << english;
+        }
+    }
+}
+
+// Pieces that are joined to numbers or to another caption carry their blanks in every language;
+// no other entry begins or ends with a blank.
+TEST(TextTable, BlanksBelongToComposedPiecesOnly)
+{
+    struct Piece {
+        int id;
+        std::size_t leadingBlanks;
+        bool endsWithColonBlank;
+    };
+    const Piece pieces[] = {
+        {360, 1, false}, {370, 0, true}, {380, 4, true},  {390, 4, true},
+        {400, 4, true},  {510, 0, true}, {540, 3, false}, {kMessageNoValueChosen, 0, true},
+    };
+    for (int id = 0; id < kMessageCount * 10; id += 10)
+        for (int column = 0; column < kLanguageCount; ++column) {
+            const std::string_view entry = text(id, column);
+            std::size_t leading = 0;
+            bool colonBlank = false;
+            for (const auto& p : pieces)
+                if (p.id == id) {
+                    leading = p.leadingBlanks;
+                    colonBlank = p.endsWithColonBlank;
+                }
+            ASSERT_GT(entry.size(), leading) << where(id, column);
+            EXPECT_EQ(entry.find_first_not_of(' '), leading) << where(id, column);
+            const bool germanNameMessage = id == 570 && column == kDe; // delivered with a trailing blank
+            if (colonBlank) {
+                EXPECT_TRUE(entry.ends_with(": ")) << where(id, column);
+            } else if (!germanNameMessage) {
+                EXPECT_NE(entry.back(), ' ') << where(id, column);
+            }
+        }
+}
+
+TEST(Captions, ComposedInOtherLanguages)
+{
+    constexpr std::uint32_t seconds = 0x01E240; // 1 day 10:17:36
+    EXPECT_EQ(filterTimerText(seconds, kDe), "Tage: 01    Std.: 10    Min.: 17    Sek.: 36");
+    EXPECT_EQ(filterTimerText(seconds, kRu), "Дни: 01    Часы: 10    Минуты: 17    Секунды: 36");
+    EXPECT_EQ(filterTimerText(0, kFi), "Päivät: 00    Tunnit: 00    Minuutit: 00    Sekunnit: 00");
+    EXPECT_EQ(filterTimerText(0xFFFFFF, kZh), "天: 194    小时: 04    分钟: 20    秒: 15");
+    EXPECT_EQ(humidityReadout(12, kDe), "60 %RF");
+    EXPECT_EQ(humidityReadout(16, kZh), "80 %RH");
+    EXPECT_EQ(versionCaption("1.0.0", kUk), "Версія: 1.0.0");
+    EXPECT_EQ(versionCaption("1.0.0", kFi), "Versio: 1.0.0");
+}
+
+} // namespace
+} // namespace kavlo
