@@ -51,6 +51,9 @@ TForm1::TForm1(const kavlo::FormServices& services, QWidget* parent)
     Timer2->setInterval(1500);
     Timer3->setInterval(1000);
 
+    // The first control of the focus order, not the device list, takes the keyboard at start.
+    ui->PageControl->setFocus();
+
     connectSignals();
     FormCreate();
     Timer3->start();

@@ -43,13 +43,10 @@ QString windowFontFamily()
         const QString tahoma = QStringLiteral("Tahoma");
         if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
             return tahoma;
-        bool loaded = false;
-        for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(tahoma, Qt::CaseInsensitive))
-                loaded = true;
-        }
-        if (loaded)
+        // Only the regular face: the bold one of this set draws wide, thin letters at the window's
+        // small sizes, while a bold made from the regular face reads like the real thing.
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(tahoma, Qt::CaseInsensitive))
             return tahoma;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
