@@ -1,11 +1,12 @@
-#include <QApplication>
-#include <QWidget>
+#include "app/startup.h"
+#include "device/null_controller.h"
+
+// The version resource of a Windows build (FileVersion 1.0.0.1, ProductName "KAVLO RX 4") goes in
+// a .rc file beside this one, generated from app/version.h.in like the version constants.
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("KAVLO RX 4");
-    window.show();
-    return app.exec();
+    kavlo::ProgramOptions options;
+    options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
+    return kavlo::runProgram(argc, argv, options);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TForm1;
+
+namespace kavlo {
+
+class HidController;
+class Notifier;
+
+struct ProgramOptions {
+    // Makes the HID controller the window works with.
+    std::function<std::unique_ptr<HidController>()> makeController;
+    // Once the window shows and the first device-change event has been handled: save a picture
+    // of the window here and end with 0 (1 when it cannot be saved).
+    std::optional<QString> screenshotPath;
+    // Where messages go instead of message boxes.
+    Notifier* notifier = nullptr;
+    // Called once the window shows and the controller runs, before the event loop.
+    std::function<void(TForm1&)> onRunning;
+};
+
+// The whole life of the program: checks, window, event loop. Gives the exit code.
+int runProgram(int argc, char** argv, const ProgramOptions& options);
+
+} // namespace kavlo

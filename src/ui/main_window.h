@@ -1,0 +1,115 @@
+#pragma once
+
+#include "device/hid_controller.h"
+#include "settings/parameter_sink.h"
+#include "settings/settings_record.h"
+#include "ui/form_services.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window. Its controls, the values the whole program shares and every event
+// handler live here; the handlers of each area are in their own main_window_*.cpp file.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(const kavlo::FormServices& services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, by the names of the form.
+    const std::unique_ptr<Ui::TForm1> ui;
+
+    kavlo::SettingsRecord SettingsRecord;
+    kavlo::HidDevice* CurrentDevice = nullptr;
+    int LanguageIndex;
+    QString ProgramVersion;
+    QTimer* Timer1; // repeats the network scan request
+    QTimer* Timer2; // ends a network search
+    QTimer* Timer3; // status poll, every second for the whole run
+    kavlo::HidController& JvHidDeviceController1;
+
+    // Start values of the controls that depend on the moment and the language.
+    void FormCreate();
+    void ApplyLanguage();
+
+    // Frames the value for the selected unit and writes it; nothing happens without one.
+    void SendParameter(std::uint8_t code, std::string_view payload);
+    // Payload text: one byte per character, the low 8 bits of each UTF-16 unit.
+    static std::string toPayload(const QString& text);
+    // Each byte as the character U+0000..U+00FF.
+    static QString fromPayload(std::string_view payload);
+
+    // The fixed blocking pauses between writes.
+    void pause(int milliseconds);
+    // Sends through SendParameter and pauses through pause(); what the operations write to.
+    kavlo::ParameterSink& sink();
+
+    // Message id in the current language.
+    QString textOf(int id) const;
+    // A modal message with text id in the current language.
+    void showMessage(int textId);
+
+    // Event handlers.
+    void ComboBox_Choose_deviceClick();
+    bool JvHidDeviceController1Enumerate(kavlo::HidDevice& device, int index);
+    void JvHidDeviceController1DeviceChange();
+    void JvHidDeviceController1DeviceData(kavlo::HidDevice& device, std::uint8_t reportId,
+                                          std::span<const std::uint8_t> data);
+    void Button_Get_current_parametersClick();
+    void Button_Apply_Save_Wi_FiClick();
+    void Button_Apply_Save_FanClick();
+    void Button_Search_Wi_FiClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Button_Restore_default_parametersClick();
+    void Button_Reset_filter_timerClick();
+    void Timer3Timer();
+    void RadioButton_masterClick();
+    void RadioButton_slaveClick();
+    void RadioButton_without_routerClick();
+    void RadioButton_with_routerClick();
+    void ComboBox_Security_WI_FIChange();
+    void ComboBox_IP_SlaveChange();
+    void JvIPAddress_IP_MasterKeyUp();
+    void TrackBar_Humidity_sensorChange();
+    void TrackBar_External_sensor2Change();
+    void ComboBox_LanguageChange();
+    void Label_User_ManualClick();
+
+signals:
+    // The device list has been rebuilt after a device-change event of the controller.
+    void deviceChangeHandled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class FormSink final : public kavlo::ParameterSink {
+    public:
+        explicit FormSink(TForm1& form) : m_form(form) {}
+        void send(std::uint8_t code, std::string_view payload) override;
+        void pause(std::chrono::milliseconds duration) override;
+
+    private:
+        TForm1& m_form;
+    };
+
+    void setUpLook();
+    void connectSignals();
+
+    const kavlo::FormServices m_services;
+    FormSink m_sink{*this};
+};

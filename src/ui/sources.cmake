@@ -1,0 +1,17 @@
+# The window, its handlers and its own widgets (included from src/CMakeLists.txt).
+target_sources(kavlo_gui PRIVATE
+  ui/main_window.ui
+  ui/main_window.h
+  ui/main_window.cpp
+  ui/main_window_layout.cpp
+  ui/main_window_device.cpp
+  ui/main_window_operations.cpp
+  ui/form_services.h
+  ui/ipv4_address_edit.h
+  ui/ipv4_address_edit.cpp
+  ui/window_style.h
+  ui/window_style.cpp
+  ui/ui.qrc
+)
+# Tests and other handler files reach the controls through the generated ui_main_window.h.
+target_include_directories(kavlo_gui PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/kavlo_gui_autogen/include)

@@ -1,0 +1,77 @@
+#include "ui/window_style.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+
+// The icons live in a static library; naming the resource keeps the linker from dropping it.
+static void initUiResources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace kavlo {
+
+void initWindowResources()
+{
+    static const bool done = (initUiResources(), true);
+    (void)done;
+}
+
+void setBackgroundColour(QWidget* widget, const QColor& colour)
+{
+    QPalette colours = widget->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        colours.setColor(QPalette::Active, role, colour);
+        colours.setColor(QPalette::Inactive, role, colour);
+        colours.setColor(QPalette::Disabled, role, colour);
+    }
+    widget->setPalette(colours);
+    widget->setAutoFillBackground(true);
+}
+
+QColor backgroundColour(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Active, widget->backgroundRole());
+}
+
+QString windowFontFamily()
+{
+    static const QString family = [] {
+        const QString tahoma = QStringLiteral("Tahoma");
+        if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
+            return tahoma;
+        // Only the regular face: the bold one of this set draws wide, thin letters at the window's
+        // small sizes, while a bold made from the regular face reads like the real thing.
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(tahoma, Qt::CaseInsensitive))
+            return tahoma;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+QString wrapToWidth(const QString& text, const QWidget* widget, int width)
+{
+    const QFontMetrics metrics(widget->font());
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace kavlo

@@ -1,0 +1,17 @@
+# Fakes and helpers for the tests of the window and its handlers:
+#   kavlo_gtest(my_test my_test.cpp LIBS kavlo_test_support)
+# and include "support/form_harness.h" for a window with a fake controller.
+if(NOT KAVLO_GUI)
+  return()
+endif()
+
+add_library(kavlo_test_support STATIC
+  support/fake_hid.cpp
+  support/qt_application.cpp
+)
+target_include_directories(kavlo_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kavlo_test_support PUBLIC kavlo_gui GTest::gtest PRIVATE kavlo_warnings)
+
+# The program's start-up with messages on standard output; the start-up tests run it as a process.
+add_executable(startup_probe support/startup_probe.cpp)
+target_link_libraries(startup_probe PRIVATE kavlo_gui kavlo_warnings)

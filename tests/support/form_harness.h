@@ -1,0 +1,41 @@
+#pragma once
+
+#include "i18n/text_table.h"
+#include "support/fake_hid.h"
+#include "support/fakes.h"
+#include "support/qt_application.h"
+#include "ui/main_window.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kavlo::test {
+
+// A window with a fake controller (no devices until the test plugs some), a recording notifier,
+// an instant sleeper and a language store in memory.
+struct FormHarness {
+    explicit FormHarness(int languageIndex = kEnglish, QString programVersion = QStringLiteral("1.0.0"))
+        : form(std::make_unique<TForm1>(
+              FormServices{controller, notifier, sleeper, languageStore, languageIndex, std::move(programVersion)}))
+    {
+    }
+
+    // A control of the window by its object name; fails the test when there is none of that type.
+    template <class Widget>
+    Widget* find(const char* name) const
+    {
+        auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // The controller goes last: the window unhooks itself from it on destruction.
+    FakeHidController controller;
+    RecordingNotifier notifier;
+    InstantSleeper sleeper;
+    FakeLanguageStore languageStore;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace kavlo::test

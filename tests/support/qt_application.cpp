@@ -1,0 +1,35 @@
+#include "support/qt_application.h"
+
+#include "ui/window_style.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace kavlo::test {
+namespace {
+
+int argc = 1;
+char programName[] = "kavlo-tests";
+char* argv[] = {programName, nullptr};
+QApplication* application = nullptr;
+
+} // namespace
+
+void QtApplicationEnvironment::SetUp()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = new QApplication(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(windowFontFamily());
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+void QtApplicationEnvironment::TearDown()
+{
+    delete application;
+    application = nullptr;
+}
+
+} // namespace kavlo::test
