@@ -368,5 +368,30 @@ TEST_F(HidapiControllerTest, VanishedDeviceFailsQuietlyUntilTheRebuild)
     EXPECT_TRUE(delivered.empty());
 }
 
+
+// The real library on whatever this machine has plugged in (often nothing).
+TEST_F(HidapiControllerTest, RealSystemStartsAndListsEachNodeOnce)
+{
+    auto backend = makeHidapiBackend();
+    std::set<std::string> paths;
+    for (const auto& info : backend->enumerate())
+        EXPECT_TRUE(paths.insert(info.path).second) << info.path;
+    EXPECT_EQ(backend->open("/dev/hidraw-none"), nullptr);
+    EXPECT_FALSE(backend->reportLengths("/dev/hidraw-none").has_value());
+
+    HidapiController real;
+    int realChanges = 0;
+    real.setOnDeviceChange([&realChanges] { ++realChanges; });
+    real.start();
+    processEvents();
+    EXPECT_EQ(realChanges, 1);
+    int listed = 0;
+    real.enumerate([&listed](HidDevice&, int index) {
+        EXPECT_EQ(index, listed++);
+        return true;
+    });
+    EXPECT_EQ(real.checkOutByIndex(listed), nullptr);
+}
+
 } // namespace
 } // namespace kavlo
