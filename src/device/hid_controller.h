@@ -21,6 +21,9 @@ public:
     virtual int inputReportLength() const = 0;
     // Writes one whole output report; false when the device refused it or is gone.
     virtual bool writeFile(std::span<const std::uint8_t> report) = 0;
+    // False for a device that is present but could not be opened (no permission, busy): it is
+    // listed, reads nothing and every write returns false.
+    virtual bool isOpen() const { return true; }
 };
 
 // The set of HID devices on the computer. Implementations deliver every event on the

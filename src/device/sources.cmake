@@ -1,5 +1,6 @@
-# Qt-side device sources (included from src/CMakeLists.txt).
+# Qt adapters of the device link.
 target_sources(kavlo_gui PRIVATE
-  device/null_controller.h
-  device/null_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/null_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hidapi_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udev_watch.cpp
 )

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+namespace kavlo {
+
+// Tells the controller that HID devices may have come or gone. On Linux a udev monitor of the
+// hidraw subsystem does it; a Windows build would register for device-interface notifications
+// of the HID class on a message-only window and implement this same interface.
+class DeviceWatch {
+public:
+    virtual ~DeviceWatch() = default;
+    // changed runs on the user-interface thread, possibly several times for one plug.
+    // False when no watch can be had here; the controller then compares enumerations instead.
+    virtual bool start(std::function<void()> changed) = 0;
+};
+
+} // namespace kavlo
