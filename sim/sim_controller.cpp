@@ -1,0 +1,371 @@
+#include "sim/sim_controller.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+namespace kavlo::sim {
+
+struct SimController::Device final : HidDevice {
+    struct Pending {
+        Clock::time_point ready;
+        std::uint64_t seq = 0;
+        std::vector<std::uint8_t> report;
+        bool flood = false;
+    };
+
+    Device(SimController& controller, SimUnit* simUnit)
+        : owner(controller)
+        , unit(simUnit)
+    {
+    }
+
+    std::uint16_t vendorId() const override { return unit ? unit->vendorId() : foreign.vendorId; }
+    std::uint16_t productId() const override { return unit ? unit->productId() : foreign.productId; }
+    std::string productName() const override { return unit ? unit->productName() : foreign.productName; }
+    int outputReportLength() const override
+    {
+        return unit ? unit->outputReportLength() : foreign.outputReportLength;
+    }
+    int inputReportLength() const override
+    {
+        return unit ? unit->inputReportLength() : foreign.inputReportLength;
+    }
+    bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
+
+    SimController& owner;
+    SimUnit* unit = nullptr; // none for a foreign device
+    ForeignDevice foreign;
+    int foreignHandle = 0;
+    bool checkedOut = false;
+    bool present = true;
+    std::deque<Pending> queue; // by ready time, then by the order the unit produced them
+    Clock::time_point lastDelivery{};
+};
+
+SimController::SimController()
+{
+    m_deliveryTimer.setSingleShot(true);
+    m_deliveryTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_deliveryTimer, &QTimer::timeout, &m_context, [this] {
+        if (m_delivering)
+            return;
+        Clock::time_point due;
+        Device* device = nextDue(due);
+        if (!device)
+            return;
+        if (due > Clock::now())
+            scheduleDelivery();
+        else
+            deliver(*device);
+    });
+    QObject::connect(&m_clockTimer, &QTimer::timeout, &m_context,
+                     [this] { advanceUnits(m_clockPeriod); });
+}
+
+SimController::~SimController() = default;
+
+void SimController::start()
+{
+    m_started = true;
+    postDeviceChange();
+}
+
+void SimController::postDeviceChange()
+{
+    if (!m_started)
+        return;
+    ++m_postedChanges;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            --m_postedChanges;
+            raiseDeviceChange();
+        },
+        Qt::QueuedConnection);
+}
+
+void SimController::enumerate(const EnumerateHandler& handler)
+{
+    if (!handler)
+        return;
+    // The handler may check devices out, which leaves the list as it is.
+    for (std::size_t i = 0; i < m_present.size(); ++i) {
+        if (!handler(*m_present[i], static_cast<int>(i)))
+            break;
+    }
+}
+
+HidDevice* SimController::checkOutByIndex(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_present.size())
+        return nullptr;
+    Device& device = *m_present[static_cast<std::size_t>(index)];
+    if (device.checkedOut)
+        return nullptr;
+    device.checkedOut = true;
+    return &device;
+}
+
+void SimController::checkIn(HidDevice* device)
+{
+    // Compared by address only: the pointer may name a device that is long gone.
+    const auto same = [device](const std::unique_ptr<Device>& d) { return d.get() == device; };
+    if (const auto it = std::ranges::find_if(m_present, same); it != m_present.end()) {
+        (*it)->checkedOut = false;
+        (*it)->queue.clear();
+    } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
+        m_detached.erase(gone);
+    }
+    scheduleDelivery();
+}
+
+void SimController::plug(SimUnit& unit)
+{
+    if (findPresent(unit))
+        return;
+    if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
+        m_numbered.push_back(&unit);
+    m_present.push_back(std::make_unique<Device>(*this, &unit));
+    postDeviceChange();
+}
+
+SimUnit& SimController::plug(std::unique_ptr<SimUnit> unit)
+{
+    SimUnit& ref = *unit;
+    m_ownedUnits.push_back(std::move(unit));
+    plug(ref);
+    return ref;
+}
+
+void SimController::unplug(SimUnit& unit)
+{
+    const auto it = std::ranges::find_if(m_present, [&unit](const auto& d) { return d->unit == &unit; });
+    if (it == m_present.end())
+        return;
+    std::unique_ptr<Device> device = std::move(*it);
+    m_present.erase(it);
+    device->queue.clear();
+    device->present = false;
+    if (device->checkedOut)
+        m_detached.push_back(std::move(device));
+    postDeviceChange();
+    scheduleDelivery();
+}
+
+bool SimController::isPlugged(const SimUnit& unit) const
+{
+    return findPresent(unit) != nullptr;
+}
+
+int SimController::addForeignDevice(ForeignDevice foreign)
+{
+    auto device = std::make_unique<Device>(*this, nullptr);
+    device->foreign = std::move(foreign);
+    device->foreignHandle = m_nextForeignHandle++;
+    const int handle = device->foreignHandle;
+    m_present.push_back(std::move(device));
+    postDeviceChange();
+    return handle;
+}
+
+void SimController::removeForeignDevice(int handle)
+{
+    const auto it = std::ranges::find_if(m_present, [handle](const auto& d) {
+        return !d->unit && d->foreignHandle == handle;
+    });
+    if (it == m_present.end())
+        return;
+    std::unique_ptr<Device> device = std::move(*it);
+    m_present.erase(it);
+    device->present = false;
+    if (device->checkedOut)
+        m_detached.push_back(std::move(device));
+    postDeviceChange();
+}
+
+int SimController::unitNumber(const SimUnit& unit) const
+{
+    const auto it = std::ranges::find(m_numbered, &unit);
+    return it == m_numbered.end() ? 0 : static_cast<int>(it - m_numbered.begin()) + 1;
+}
+
+HidDevice* SimController::deviceOf(const SimUnit& unit) const
+{
+    return findPresent(unit);
+}
+
+SimController::Device* SimController::findPresent(const SimUnit& unit) const
+{
+    const auto it = std::ranges::find_if(m_present, [&unit](const auto& d) { return d->unit == &unit; });
+    return it == m_present.end() ? nullptr : it->get();
+}
+
+bool SimController::write(Device& device, std::span<const std::uint8_t> report)
+{
+    if (!device.present || !device.checkedOut)
+        return false;
+    if (report.size() != static_cast<std::size_t>(std::max(device.outputReportLength(), 0)))
+        return false;
+    if (!device.unit)
+        return true;
+    trace(unitNumber(*device.unit), report);
+    enqueue(device, device.unit->receive(report));
+    return true;
+}
+
+void SimController::flood(SimUnit& unit, std::size_t count)
+{
+    Device* device = findPresent(unit);
+    if (!device || !device->checkedOut)
+        return;
+    enqueue(*device, unit.floodReports(count));
+}
+
+void SimController::enqueue(Device& device, std::vector<Answer> answers)
+{
+    if (answers.empty())
+        return;
+    const auto now = Clock::now();
+    for (Answer& answer : answers) {
+        Device::Pending pending{now + answer.after, m_nextSeq++, std::move(answer.report), answer.flood};
+        const auto at = std::ranges::upper_bound(device.queue, pending.ready, {}, &Device::Pending::ready);
+        device.queue.insert(at, std::move(pending));
+    }
+    scheduleDelivery();
+}
+
+SimController::Device* SimController::nextDue(Clock::time_point& due) const
+{
+    Device* best = nullptr;
+    std::uint64_t bestSeq = 0;
+    for (const auto& device : m_present) {
+        if (device->queue.empty())
+            continue;
+        const Device::Pending& head = device->queue.front();
+        // The bus carries one report at a time, each taking the set delay; a flood does not wait.
+        const auto at = head.flood ? head.ready
+                                   : std::max(head.ready, device->lastDelivery) + m_usbDelay;
+        if (!best || at < due || (at == due && head.seq < bestSeq)) {
+            best = device.get();
+            due = at;
+            bestSeq = head.seq;
+        }
+    }
+    return best;
+}
+
+void SimController::scheduleDelivery()
+{
+    if (m_delivering)
+        return;
+    Clock::time_point due;
+    if (!nextDue(due)) {
+        m_deliveryTimer.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    m_deliveryTimer.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void SimController::deliver(Device& device)
+{
+    Device::Pending pending = std::move(device.queue.front());
+    device.queue.pop_front();
+    device.lastDelivery = Clock::now();
+    if (!pending.report.empty()) {
+        m_delivering = true;
+        const std::span<const std::uint8_t> report(pending.report);
+        raiseDeviceData(device, report[0], report.subspan(1));
+        m_delivering = false;
+    }
+    // The handler may have unplugged or checked in the device; it is not looked at again.
+    scheduleDelivery();
+}
+
+std::size_t SimController::pendingAnswers() const
+{
+    std::size_t n = 0;
+    for (const auto& device : m_present)
+        n += device->queue.size();
+    return n;
+}
+
+bool SimController::deliverNext()
+{
+    if (m_delivering)
+        return false;
+    Clock::time_point due;
+    Device* device = nextDue(due);
+    if (!device)
+        return false;
+    deliver(*device);
+    return true;
+}
+
+bool SimController::runUntilIdle(int maxSteps)
+{
+    if (m_delivering)
+        return false;
+    for (int step = 0; step < maxSteps; ++step) {
+        QCoreApplication::processEvents();
+        if (m_postedChanges > 0)
+            continue;
+        if (!deliverNext())
+            return true;
+    }
+    return false;
+}
+
+void SimController::setTraceHook(TraceHook hook)
+{
+    m_traceFile.reset();
+    m_traceHook = std::move(hook);
+}
+
+bool SimController::traceToFile(const std::string& path, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    m_traceHook = nullptr;
+    m_traceFile.reset(file);
+    return true;
+}
+
+void SimController::trace(int unitNumber, std::span<const std::uint8_t> report)
+{
+    if (m_traceHook)
+        m_traceHook(unitNumber, report);
+    if (m_traceFile) {
+        const std::string line = traceLine(unitNumber, report) + '\n';
+        std::fwrite(line.data(), 1, line.size(), m_traceFile.get());
+        std::fflush(m_traceFile.get());
+    }
+}
+
+void SimController::advanceUnits(std::chrono::milliseconds elapsed)
+{
+    for (const auto& device : m_present) {
+        if (device->unit)
+            device->unit->advance(elapsed);
+    }
+}
+
+void SimController::startClock(std::chrono::milliseconds period)
+{
+    m_clockPeriod = std::max(period, std::chrono::milliseconds(1));
+    m_clockTimer.start(m_clockPeriod);
+}
+
+void SimController::stopClock()
+{
+    m_clockTimer.stop();
+}
+
+} // namespace kavlo::sim

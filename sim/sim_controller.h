@@ -1,0 +1,118 @@
+#pragma once
+
+#include "device/hid_controller.h"
+#include "sim/sim_unit.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kavlo::sim {
+
+// A HID device on the simulated bus that is not a unit, to test that it is left alone.
+struct ForeignDevice {
+    std::uint16_t vendorId = 0x046d;
+    std::uint16_t productId = 0xc52b;
+    std::string productName = "USB Receiver";
+    int outputReportLength = 65;
+    int inputReportLength = 65;
+};
+
+// The HID layer with virtual units in place of the computer's devices. Everything runs on the
+// thread that owns it, which must run a Qt event loop: device changes and answers are posted
+// and delivered one at a time, like the reports of a real reader.
+class SimController final : public HidController {
+public:
+    using TraceHook = std::function<void(int unitNumber, std::span<const std::uint8_t> report)>;
+
+    SimController();
+    ~SimController() override;
+    SimController(const SimController&) = delete;
+    SimController& operator=(const SimController&) = delete;
+
+    void start() override;
+    void enumerate(const EnumerateHandler& handler) override;
+    HidDevice* checkOutByIndex(int index) override;
+    void checkIn(HidDevice* device) override;
+
+    // Plugs a unit in at the end of the device list. The caller keeps the unit alive until it
+    // is unplugged or the controller is gone. Plugging a plugged unit does nothing.
+    void plug(SimUnit& unit);
+    // Plugs a unit that the controller keeps for its own lifetime, also while unplugged.
+    SimUnit& plug(std::unique_ptr<SimUnit> unit);
+    // Takes the unit off the bus; its answers still in flight are lost.
+    void unplug(SimUnit& unit);
+    bool isPlugged(const SimUnit& unit) const;
+    // A foreign device; the handle removes it again.
+    int addForeignDevice(ForeignDevice device);
+    void removeForeignDevice(int handle);
+
+    // The unit's number in traces: 1, 2, ... in the order units were first plugged; 0 if never.
+    int unitNumber(const SimUnit& unit) const;
+    // The device object the list holds for the unit while it is plugged, checked out or not.
+    HidDevice* deviceOf(const SimUnit& unit) const;
+
+    // How long the bus takes to carry one input report; 0 delivers on the next loop turn.
+    void setUsbDelay(std::chrono::milliseconds delay) { m_usbDelay = delay; }
+    // Has a checked-out unit send count unsolicited reports back to back.
+    void flood(SimUnit& unit, std::size_t count);
+
+    // Sees every output report a unit receives. Replaces the trace file.
+    void setTraceHook(TraceHook hook);
+    // Writes every output report a unit receives as one line to the file, flushed at once.
+    // False, with error set, when the file cannot be opened.
+    bool traceToFile(const std::string& path, std::string& error);
+
+    // Moves every plugged unit's time on now, or every period while the clock runs.
+    void advanceUnits(std::chrono::milliseconds elapsed);
+    void startClock(std::chrono::milliseconds period = std::chrono::seconds(1));
+    void stopClock();
+
+    // Answers received by units and not yet delivered.
+    std::size_t pendingAnswers() const;
+    // Delivers the earliest pending answer at once, whatever its time; false when none is
+    // pending or a delivery is under way.
+    bool deliverNext();
+    // Processes events and delivers pending answers without waiting for their time until no
+    // device change or answer is pending. False if still busy after maxSteps rounds.
+    bool runUntilIdle(int maxSteps = 1000000);
+
+private:
+    struct Device;
+    using Clock = std::chrono::steady_clock;
+
+    Device* findPresent(const SimUnit& unit) const;
+    void postDeviceChange();
+    bool write(Device& device, std::span<const std::uint8_t> report);
+    void enqueue(Device& device, std::vector<Answer> answers);
+    Device* nextDue(Clock::time_point& due) const;
+    void deliver(Device& device);
+    void scheduleDelivery();
+    void trace(int unitNumber, std::span<const std::uint8_t> report);
+
+    QObject m_context; // posted events and timers die with it
+    QTimer m_deliveryTimer;
+    QTimer m_clockTimer;
+    std::vector<std::unique_ptr<Device>> m_present;  // list order
+    std::vector<std::unique_ptr<Device>> m_detached; // unplugged while checked out
+    std::vector<std::unique_ptr<SimUnit>> m_ownedUnits;
+    std::vector<const SimUnit*> m_numbered;
+    std::chrono::milliseconds m_usbDelay{0};
+    std::chrono::milliseconds m_clockPeriod{1000};
+    std::uint64_t m_nextSeq = 0;
+    int m_nextForeignHandle = 1;
+    int m_postedChanges = 0;
+    bool m_started = false;
+    bool m_delivering = false;
+    TraceHook m_traceHook;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_traceFile{nullptr, &std::fclose};
+};
+
+} // namespace kavlo::sim
