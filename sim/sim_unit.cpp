@@ -233,7 +233,7 @@ void SimUnit::answerRead(std::uint8_t code, std::vector<Answer>& answers)
 {
     if (!isRequestable(code))
         return;
-    emit(answers, code, currentPayload(code), 0ms);
+    emitReport(answers, code, currentPayload(code), 0ms);
 }
 
 void SimUnit::runAtCommand(const std::string& line, std::vector<Answer>& answers)
@@ -241,7 +241,7 @@ void SimUnit::runAtCommand(const std::string& line, std::vector<Answer>& answers
     if (!m_passThrough || !m_wifiModuleOn)
         return;
     if (line != "AT+CWLAP\r\n") {
-        emit(answers, ParamAtCommand, "OK\r\n", 0ms);
+        emitReport(answers, ParamAtCommand, "OK\r\n", 0ms);
         return;
     }
     // Lines are spread evenly over the scan, the first at once.
@@ -250,7 +250,7 @@ void SimUnit::runAtCommand(const std::string& line, std::vector<Answer>& answers
         const auto after = count > 1 ? m_scanSpread * static_cast<std::int64_t>(i)
                                            / static_cast<std::int64_t>(count - 1)
                                      : m_scanSpread * 0;
-        emit(answers, ParamAtPassThrough, scanLine(m_networks[i]),
+        emitReport(answers, ParamAtPassThrough, scanLine(m_networks[i]),
              std::chrono::duration_cast<std::chrono::milliseconds>(after));
     }
 }
@@ -278,7 +278,7 @@ std::vector<std::uint8_t> SimUnit::buildReport(std::uint8_t code, std::string_vi
     return report;
 }
 
-void SimUnit::emit(std::vector<Answer>& answers, std::uint8_t code, std::string_view payload,
+void SimUnit::emitReport(std::vector<Answer>& answers, std::uint8_t code, std::string_view payload,
                    std::chrono::milliseconds after)
 {
     if (m_faults.silent)
@@ -299,7 +299,7 @@ std::vector<Answer> SimUnit::floodReports(std::size_t count)
     std::vector<Answer> answers;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t code = kFloodCodes[m_floodNext++ % std::size(kFloodCodes)];
-        emit(answers, code, currentPayload(code), 0ms);
+        emitReport(answers, code, currentPayload(code), 0ms);
     }
     for (auto& answer : answers)
         answer.flood = true;

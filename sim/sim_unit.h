@@ -126,7 +126,7 @@ private:
     void answerRead(std::uint8_t code, std::vector<Answer>& answers);
     void runAtCommand(const std::string& line, std::vector<Answer>& answers);
     std::vector<std::uint8_t> buildReport(std::uint8_t code, std::string_view payload) const;
-    void emit(std::vector<Answer>& answers, std::uint8_t code, std::string_view payload,
+    void emitReport(std::vector<Answer>& answers, std::uint8_t code, std::string_view payload,
               std::chrono::milliseconds after);
     std::string currentPayload(std::uint8_t code) const;
 

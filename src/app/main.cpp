@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "device/null_controller.h"
+#include "device/hidapi_controller.h"
 
 // The version resource of a Windows build (FileVersion 1.0.0.1, ProductName "KAVLO RX 4") goes in
 // a .rc file beside this one, generated from app/version.h.in like the version constants.
@@ -7,6 +7,6 @@
 int main(int argc, char* argv[])
 {
     kavlo::ProgramOptions options;
-    options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
+    options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
     return kavlo::runProgram(argc, argv, options);
 }

@@ -65,6 +65,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
 
     // The controller goes last, after the window that listens to it.
     const std::unique_ptr<HidController> controller = options.makeController();
+    if (!controller)
+        return 2;
     ThreadSleeper sleeper;
     TForm1 window({*controller, notifier, sleeper, languageStore, languageIndex,
                    QString::fromLatin1(kProgramVersion)});

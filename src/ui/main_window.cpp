@@ -64,6 +64,7 @@ TForm1::~TForm1()
     // The controller outlives the window; it must not call into a window that is gone.
     JvHidDeviceController1.setOnDeviceChange({});
     JvHidDeviceController1.setOnDeviceData({});
+    releaseDevices();
 }
 
 void TForm1::setUpLook()
@@ -317,4 +318,20 @@ void TForm1::FormSink::send(std::uint8_t code, std::string_view payload)
 void TForm1::FormSink::pause(std::chrono::milliseconds duration)
 {
     m_form.m_services.sleeper.sleep(duration);
+}
+
+bool TForm1::TimerSwitch::isOn() const
+{
+    return m_timer->isActive();
+}
+
+void TForm1::TimerSwitch::switchOn()
+{
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void TForm1::TimerSwitch::switchOff()
+{
+    m_timer->stop();
 }

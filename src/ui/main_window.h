@@ -1,7 +1,11 @@
 #pragma once
 
 #include "device/hid_controller.h"
+#include "device/incoming_report.h"
+#include "settings/network_search.h"
+#include "settings/operations.h"
 #include "settings/parameter_sink.h"
+#include "settings/switchable_timer.h"
 #include "settings/settings_record.h"
 #include "ui/form_services.h"
 
@@ -13,7 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class QLabel;
+class QTimeEdit;
 class QTimer;
 
 namespace Ui {
@@ -107,9 +114,44 @@ private:
         TForm1& m_form;
     };
 
+    // A window timer as the operations switch it: on only when it is off, so a running
+    // interval is never restarted.
+    class TimerSwitch final : public kavlo::SwitchableTimer {
+    public:
+        explicit TimerSwitch(QTimer* timer) : m_timer(timer) {}
+        bool isOn() const override;
+        void switchOn() override;
+        void switchOff() override;
+
+    private:
+        QTimer* m_timer;
+    };
+
     void setUpLook();
     void connectSignals();
 
+    // Wi-Fi tab layout for the checked role and connection type.
+    void applyWifiLayout();
+    void disablePasswordIfOpenOwnNetwork();
+
+    // Device list and reports.
+    void releaseDevices();
+    void showReport(const kavlo::IncomingReport& report);
+    void setTimeField(QTimeEdit* field, std::uint32_t seconds);
+    void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
+    void tellNoAccessOnce();
+
+    // Operations.
+    bool requireDevice();
+    void reportApplyStop(kavlo::ApplyStop stop);
+    void networkSearchReply(std::span<const std::uint8_t> data);
+
     const kavlo::FormServices m_services;
     FormSink m_sink{*this};
+    // The device of each list entry, in list order; the list owns them until the next rebuild.
+    std::vector<kavlo::HidDevice*> m_deviceEntries;
+    bool m_noAccessTold = false;
+    TimerSwitch m_repeatSearch{Timer1};
+    TimerSwitch m_finishSearch{Timer2};
+    kavlo::NetworkSearch m_networkSearch{m_repeatSearch, m_finishSearch};
 };
