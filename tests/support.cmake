@@ -15,3 +15,7 @@ target_link_libraries(kavlo_test_support PUBLIC kavlo_gui GTest::gtest PRIVATE k
 # The program's start-up with messages on standard output; the start-up tests run it as a process.
 add_executable(startup_probe support/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE kavlo_gui kavlo_warnings)
+
+# A window on simulated units: include "support/sim_harness.h" and link kavlo_test_sim.
+add_library(kavlo_test_sim INTERFACE)
+target_link_libraries(kavlo_test_sim INTERFACE kavlo_test_support kavlo_sim)
