@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -275,6 +277,52 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         EXPECT_EQ(form.ui->Label_Versio_of_program->text(), textIn(510, language) + QStringLiteral("1.0.0"));
         EXPECT_EQ(form.ui->ComboBox_Choose_device->currentText(), textIn(540, language));
         EXPECT_TRUE(form.ui->Label_User_Manual->isHidden());
+    }
+}
+
+// Width a caption needs against the width its control gives it; lines of a wrapped caption each
+// on their own.
+std::pair<int, int> captionRoom(const QWidget* control)
+{
+    const QStyle* style = control->style();
+    if (auto* button = qobject_cast<const QPushButton*>(control)) {
+        int widest = 0;
+        for (const QString& line : button->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
+        return {widest + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button), button->width()};
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(control) != nullptr;
+        const QRect contents =
+            style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        return {button->fontMetrics().horizontalAdvance(button->text()), contents.width()};
+    }
+    return {control->sizeHint().width(), control->width()};
+}
+
+TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
+{
+    for (int language = 0; language < kLanguageCount; ++language) {
+        FormHarness h(language);
+        for (const bool master : {true, false}) {
+            // Both password captions and the slider read-outs at their widest.
+            h.find<QRadioButton>(master ? "RadioButton_master" : "RadioButton_slave")->setChecked(true);
+            h.form->ui->TrackBar_Humidity_sensor->setValue(16);
+            h.form->ui->TrackBar_External_sensor2->setValue(20);
+            h.form->ApplyLanguage();
+            for (const QWidget* control : h.form->findChildren<QWidget*>()) {
+                const bool captioned = qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control);
+                if (!captioned || control->objectName().isEmpty())
+                    continue;
+                const auto [needed, given] = captionRoom(control);
+                EXPECT_LE(needed, given)
+                    << "language " << language << ": " << control->objectName().toStdString() << " \""
+                    << captionOf(*h.form, control->objectName()).toStdString() << '"';
+            }
+        }
     }
 }
 
