@@ -114,11 +114,13 @@ FAN = [
     c("time", "JvTimeEdit_Timer_party_mode", (443, 121, 121, 21)),
     c("check", "CheckBox_Humidity_sensor", (162, 164, 126, 17), text="Humidity sensor", checked=True),
     c("slider", "TrackBar_Humidity_sensor", (294, 161, 171, 28), min=8, maxv=16, value=14),
-    c("label", "Label_Humidity_sensor", (471, 168, 40, 13), text="70 %RH"),
+    # The two read-outs size themselves to their text on the original form; here they are wide
+    # enough for the longest value ("80 %RH", "100 %") from the same left edge.
+    c("label", "Label_Humidity_sensor", (471, 168, 56, 13), text="70 %RH"),
     c("check", "CheckBox_External_sensor1", (162, 194, 143, 17), text="Relay sensor", checked=True),
     c("check", "CheckBox_External_sensor2", (162, 222, 121, 17), text="0 - 10V sensor", checked=True),
     c("slider", "TrackBar_External_sensor2", (292, 221, 171, 35), min=1, maxv=20, value=10),
-    c("label", "Label_External_sensor2", (474, 226, 26, 13), text="50 %"),
+    c("label", "Label_External_sensor2", (474, 226, 44, 13), text="50 %"),
     c("button", "Button_Apply_Save_Fan", (287, 266, 100, 25), text="Apply/Save", bold=True),
 ]
 

@@ -1,6 +1,6 @@
 // The program's start-up with a stand-in controller, for tests that start real processes and for
-// looking at the window. Messages go to standard output instead of message boxes; "running" is
-// printed once the window shows.
+// looking at the window. Messages go to standard output instead of message boxes; "running" and
+// the language index are printed once the window shows.
 //   startup_probe [--screenshot FILE] [--page Wi_Fi|Fan|Filter|Information]
 #include "app/startup.h"
 #include "device/null_controller.h"
@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     options.onRunning = [page](TForm1& window) {
         if (auto* pageWidget = window.findChild<QWidget*>(page); pageWidget && !page.isEmpty())
             window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentWidget(pageWidget);
-        std::cout << "running" << std::endl;
+        std::cout << "running " << window.LanguageIndex << std::endl;
     };
     return kavlo::runProgram(argc, argv, options);
 }

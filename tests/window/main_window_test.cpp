@@ -1,0 +1,501 @@
+#include "device/frames.h"
+#include "device/param_codes.h"
+#include "i18n/text_table.h"
+#include "support/form_harness.h"
+#include "ui/ipv4_address_edit.h"
+#include "ui/window_style.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kavlo::test {
+namespace {
+
+QString textIn(int id, int language)
+{
+    const std::string_view value = kavlo::text(id, language);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QStringList itemsOf(const QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+QStringList numbers(int first, int last)
+{
+    QStringList items;
+    for (int i = first; i <= last; ++i)
+        items << QString::number(i);
+    return items;
+}
+
+// The caption of a label, button or tab page.
+QString captionOf(const TForm1& form, const QString& name)
+{
+    QWidget* widget = form.findChild<QWidget*>(name);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    const int tab = form.ui->PageControl->indexOf(widget);
+    return tab >= 0 ? form.ui->PageControl->tabText(tab) : QStringLiteral("<no control %1>").arg(name);
+}
+
+TEST(MainWindow, StartsInTheStateOfTheForm)
+{
+    FormHarness h;
+    TForm1& form = *h.form;
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("KAVLO RX 4"));
+    EXPECT_EQ(form.minimumSize(), QSize(728, 488));
+    EXPECT_EQ(form.maximumSize(), QSize(728, 488));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    for (const char* name : {"Panel_Wi_Fi_name", "Panel_IP_Master", "Panel_Number_of_slave", "Panel_IP_Slave",
+                             "Panel_Master_State_connection", "Panel_Wi_Fi_State_connection",
+                             "Panel_Direction_Fan_DUO", "Label_User_Manual"})
+        EXPECT_TRUE(h.find<QWidget>(name)->isHidden()) << name;
+    for (const char* name : {"Panel_Password", "Panel_Wi_Fi_channel", "Label_type_security", "ComboBox_Security_WI_FI",
+                             "Label_Password", "Edit_Password", "Label_Gateway", "JvGateway",
+                             "Panel_Direction_Fan_Calyx", "Panel1", "Panel2", "Panel3"})
+        EXPECT_FALSE(h.find<QWidget>(name)->isHidden()) << name;
+
+    for (const char* name : {"RadioButton_master", "RadioButton_without_router", "RadioButton_Supply",
+                             "RadioButton_Exhaust_DUO"})
+        EXPECT_TRUE(h.find<QRadioButton>(name)->isChecked()) << name;
+    for (const char* name : {"RadioButton_slave", "RadioButton_with_router", "RadioButton_Exhaust",
+                             "RadioButton_Supply_Exhaust_DUO"})
+        EXPECT_FALSE(h.find<QRadioButton>(name)->isChecked()) << name;
+    for (const char* name : {"CheckBox_Available_OFF_device", "CheckBox_Humidity_sensor", "CheckBox_External_sensor1",
+                             "CheckBox_External_sensor2"})
+        EXPECT_TRUE(h.find<QCheckBox>(name)->isChecked()) << name;
+
+    EXPECT_EQ(form.ui->Label_Serial_number->text(), QString(24, QLatin1Char('F')));
+    EXPECT_EQ(form.ui->Label_Serial_number->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.ui->Label_External_sensor2->text(), QStringLiteral("50 %"));
+    EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("70") + textIn(360, kEnglish));
+
+    EXPECT_EQ(form.ui->JvIPAddress_IP_Master->text(), QStringLiteral("192.168.0.2"));
+    EXPECT_EQ(form.ui->JvGateway->text(), QStringLiteral("192.168.0.1"));
+    EXPECT_EQ(form.ui->JvIPAddress_IP_Slave->text(), QStringLiteral("192.168.0.3"));
+    EXPECT_FALSE(form.ui->JvIPAddress_IP_Slave->isEnabled());
+    EXPECT_TRUE(form.ui->Edit_Password->isEnabled());
+
+    for (QTimeEdit* field : {form.ui->JvTimeEdit_Timer_after_reacting_any_sensor, form.ui->JvTimeEdit_Timer_night_mode,
+                             form.ui->JvTimeEdit_Timer_party_mode})
+        EXPECT_EQ(field->text(), QStringLiteral("00:00")) << field->objectName().toStdString();
+
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_TRUE(form.Timer3->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 2000);
+    EXPECT_EQ(form.Timer2->interval(), 1500);
+    EXPECT_EQ(form.Timer3->interval(), 1000);
+
+    EXPECT_EQ(form.CurrentDevice, nullptr);
+    EXPECT_EQ(form.SettingsRecord, SettingsRecord{});
+    EXPECT_EQ(form.ProgramVersion, QStringLiteral("1.0.0"));
+
+    QTabWidget* pages = form.ui->PageControl;
+    ASSERT_EQ(pages->count(), 4);
+    const char* pageNames[] = {"Wi_Fi", "Fan", "Filter", "Information"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pages->widget(i)->objectName(), QString::fromLatin1(pageNames[i]));
+    EXPECT_EQ(pages->currentWidget(), form.ui->Wi_Fi);
+}
+
+TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
+{
+    FormHarness h(7);
+    struct Case {
+        const char* name;
+        QStringList items;
+        int index;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"ComboBox_Security_WI_FI", {"OPEN", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"}, 3, false},
+        {"ComboBox_Wi_Fi_channel", numbers(1, 13), 10, false},
+        {"ComboBox_Number_Slave", numbers(1, 32), 0, false},
+        {"ComboBox_IP_Slave", {"DHCP", "Static"}, 0, false},
+        {"ComboBox_Language",
+         {"РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"}, 7, false},
+        {"ComboBox_Choose_device", {}, -1, true},
+        {"ComboBox_Wi_Fi_name", {}, -1, true},
+    };
+    for (const Case& c : cases) {
+        const auto* list = h.find<QComboBox>(c.name);
+        EXPECT_EQ(itemsOf(list), c.items) << c.name;
+        EXPECT_EQ(list->currentIndex(), c.index) << c.name;
+        EXPECT_EQ(list->isEditable(), c.editable) << c.name;
+    }
+    // Selecting the start language is not a choice of the user: nothing is stored.
+    EXPECT_TRUE(h.languageStore.writes.empty());
+
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentText(), textIn(540, 7));
+    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusRed);
+    EXPECT_EQ(backgroundColour(h.form->ui->Panel_Wi_Fi_State_connection), kStatusRed);
+    EXPECT_EQ(backgroundColour(h.form->ui->Panel_Master_State_connection), kStatusRed);
+}
+
+TEST(MainWindow, TypedTextStopsAtTheFieldLimits)
+{
+    FormHarness h;
+    QLineEdit* name = h.form->ui->ComboBox_Wi_Fi_name->lineEdit();
+    QTest::keyClicks(name, QString(40, QLatin1Char('n')));
+    EXPECT_EQ(name->text(), QString(32, QLatin1Char('n')));
+
+    QLineEdit* password = h.form->ui->Edit_Password;
+    QTest::keyClicks(password, QString(70, QLatin1Char('p')));
+    EXPECT_EQ(password->text(), QString(60, QLatin1Char('p')));
+}
+
+TEST(MainWindow, PasswordIsMaskedUntilTheUserRevealsIt)
+{
+    FormHarness h;
+    QLineEdit* password = h.form->ui->Edit_Password;
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    auto* reveal = password->findChild<QAction*>(QStringLiteral("Action_Reveal_password"));
+    ASSERT_NE(reveal, nullptr);
+    reveal->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    reveal->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+TEST(MainWindow, SliderReadoutsFollowThePositionWithinTheRange)
+{
+    FormHarness h;
+    QSlider* humidity = h.form->ui->TrackBar_Humidity_sensor;
+    QSlider* voltage = h.form->ui->TrackBar_External_sensor2;
+    EXPECT_EQ(std::make_pair(humidity->minimum(), humidity->maximum()), std::make_pair(8, 16));
+    EXPECT_EQ(std::make_pair(voltage->minimum(), voltage->maximum()), std::make_pair(1, 20));
+
+    struct Case {
+        QSlider* slider;
+        int set;
+        QLabel* readout;
+        QString expected;
+    };
+    const QString rh = textIn(360, kEnglish);
+    const Case cases[] = {
+        {humidity, 8, h.form->ui->Label_Humidity_sensor, "40" + rh},
+        {humidity, 100, h.form->ui->Label_Humidity_sensor, "80" + rh},
+        {humidity, 0, h.form->ui->Label_Humidity_sensor, "40" + rh},
+        {voltage, 20, h.form->ui->Label_External_sensor2, "100 %"},
+        {voltage, -3, h.form->ui->Label_External_sensor2, "5 %"},
+        {voltage, 50, h.form->ui->Label_External_sensor2, "100 %"},
+    };
+    for (const Case& c : cases) {
+        c.slider->setValue(c.set);
+        EXPECT_EQ(c.readout->text(), c.expected) << c.set;
+    }
+}
+
+// Every caption that the language sets, as control -> message id.
+const std::map<QString, int> kCaptionIds{
+    {"Label_Choose_device", 0},
+    {"Label_Choose_device_mode", 10},
+    {"Label_Choose_type_of_connection", 20},
+    {"RadioButton_master", 30},
+    {"RadioButton_slave", 40},
+    {"RadioButton_without_router", 50},
+    {"RadioButton_with_router", 60},
+    {"Button_Get_current_parameters", 70},
+    {"Button_Restore_default_parameters", 80},
+    {"Wi_Fi", 90},
+    {"Fan", 100},
+    {"Filter", 110},
+    {"Label_Wi_Fi_name", 130},
+    {"Label_type_security", 140},
+    {"Label_Wi_Fi_channel", 210},
+    {"Label_IP_Master", 220},
+    {"Label_IP_Slave", 230},
+    {"Label_Number_Slave", 240},
+    {"Panel_Wi_Fi_State_connection", 280},
+    {"Panel_Master_State_connection", 300},
+    {"Button_Apply_Save_Wi_Fi", 310},
+    {"Button_Apply_Save_Fan", 310},
+    {"CheckBox_Available_OFF_device", 320},
+    {"Label_Direction", 330},
+    {"RadioButton_Supply", 340},
+    {"RadioButton_Exhaust", 350},
+    {"Button_Reset_filter_timer", 410},
+    {"Label_S_N", 420},
+    {"Label_Language", 430},
+    {"Information", 440},
+    {"Label_Turn_off_timer", 450},
+    {"Label_Timer_night_mode", 460},
+    {"Label_Timer_party_mode", 470},
+    {"CheckBox_Humidity_sensor", 480},
+    {"CheckBox_External_sensor1", 490},
+    {"CheckBox_External_sensor2", 500},
+    {"Label_Create_By", 520},
+    {"Label_User_Manual", 530},
+    {"RadioButton_Supply_Exhaust_DUO", 600},
+    {"RadioButton_Exhaust_DUO", 610},
+    {"Label_Direction_DUO", 620},
+    {"Label_Gateway", 630},
+};
+
+TEST(MainWindow, EveryLanguageSetsEveryCaption)
+{
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SCOPED_TRACE(language);
+        FormHarness h(language);
+        const TForm1& form = *h.form;
+        for (const auto& [name, id] : kCaptionIds)
+            EXPECT_EQ(captionOf(form, name), textIn(id, language)) << name.toStdString();
+
+        QString search = form.ui->Button_Search_Wi_Fi->text();
+        EXPECT_EQ(search.replace(QLatin1Char('\n'), QLatin1Char(' ')), textIn(120, language));
+        EXPECT_EQ(form.ui->Label_Password->text(), textIn(190, language));
+        EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("70") + textIn(360, language));
+        EXPECT_EQ(form.ui->Label_Timer_filter->text(),
+                  QString::fromStdString(filterTimerText(0, language)));
+        EXPECT_EQ(form.ui->Label_Versio_of_program->text(), textIn(510, language) + QStringLiteral("1.0.0"));
+        EXPECT_EQ(form.ui->ComboBox_Choose_device->currentText(), textIn(540, language));
+        EXPECT_TRUE(form.ui->Label_User_Manual->isHidden());
+    }
+}
+
+// Width a caption needs against the width its control gives it; lines of a wrapped caption each
+// on their own.
+std::pair<int, int> captionRoom(const QWidget* control)
+{
+    const QStyle* style = control->style();
+    if (auto* button = qobject_cast<const QPushButton*>(control)) {
+        int widest = 0;
+        for (const QString& line : button->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
+        return {widest + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button), button->width()};
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(control) != nullptr;
+        const QRect contents =
+            style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        return {button->fontMetrics().horizontalAdvance(button->text()), contents.width()};
+    }
+    return {control->sizeHint().width(), control->width()};
+}
+
+TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
+{
+    for (int language = 0; language < kLanguageCount; ++language) {
+        FormHarness h(language);
+        for (const bool master : {true, false}) {
+            // Both password captions and the slider read-outs at their widest.
+            h.find<QRadioButton>(master ? "RadioButton_master" : "RadioButton_slave")->setChecked(true);
+            h.form->ui->TrackBar_Humidity_sensor->setValue(16);
+            h.form->ui->TrackBar_External_sensor2->setValue(20);
+            h.form->ApplyLanguage();
+            for (const QWidget* control : h.form->findChildren<QWidget*>()) {
+                const bool captioned = qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control);
+                if (!captioned || control->objectName().isEmpty())
+                    continue;
+                const auto [needed, given] = captionRoom(control);
+                EXPECT_LE(needed, given)
+                    << "language " << language << ": " << control->objectName().toStdString() << " \""
+                    << captionOf(*h.form, control->objectName()).toStdString() << '"';
+            }
+        }
+    }
+}
+
+TEST(MainWindow, ComposedCaptionsReadWholeInEnglish)
+{
+    FormHarness h;
+    EXPECT_EQ(h.form->ui->Label_Timer_filter->text(),
+              QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
+    EXPECT_EQ(h.form->ui->Label_Versio_of_program->text(), QStringLiteral("Version: 1.0.0"));
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentText(), QStringLiteral("   No devices"));
+
+    FormHarness unversioned(kEnglish, QString());
+    EXPECT_EQ(unversioned.form->ui->Label_Versio_of_program->text(), QStringLiteral("Version: "));
+}
+
+TEST(MainWindow, PasswordCaptionFollowsTheModeWhenTheLanguageIsApplied)
+{
+    struct Case {
+        const char* role;
+        const char* connection;
+        int id;
+    };
+    const Case cases[] = {
+        {"RadioButton_master", "RadioButton_without_router", 190},
+        {"RadioButton_master", "RadioButton_with_router", 200},
+        {"RadioButton_slave", "RadioButton_without_router", 200},
+        {"RadioButton_slave", "RadioButton_with_router", 200},
+    };
+    FormHarness h;
+    for (const Case& c : cases) {
+        h.find<QRadioButton>(c.role)->setChecked(true);
+        h.find<QRadioButton>(c.connection)->setChecked(true);
+        h.form->ApplyLanguage();
+        EXPECT_EQ(h.form->ui->Label_Password->text(), textIn(c.id, kEnglish)) << c.role << " " << c.connection;
+    }
+}
+
+TEST(MainWindow, LanguageLeavesAlonePanelsAndListOfASelectedUnit)
+{
+    FormHarness h;
+    FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx");
+    TForm1& form = *h.form;
+    form.CurrentDevice = &unit;
+    form.ui->ComboBox_Choose_device->addItem(QStringLiteral("Calyx"));
+    form.ui->ComboBox_Choose_device->setCurrentIndex(0);
+    form.ui->Panel_Wi_Fi_State_connection->setText(QStringLiteral("connected"));
+    form.ui->Panel_Master_State_connection->setText(QStringLiteral("linked"));
+    setBackgroundColour(form.ui->ComboBox_Choose_device, kStatusLime);
+
+    std::map<const QWidget*, bool> hidden;
+    for (const QWidget* widget : form.findChildren<QWidget*>())
+        hidden[widget] = widget->isHidden();
+
+    form.ui->ComboBox_Language->setCurrentIndex(4);
+    emit form.ui->ComboBox_Language->activated(4);
+
+    EXPECT_EQ(form.LanguageIndex, 4);
+    EXPECT_EQ(form.ui->Panel_Wi_Fi_State_connection->text(), QStringLiteral("connected"));
+    EXPECT_EQ(form.ui->Panel_Master_State_connection->text(), QStringLiteral("linked"));
+    EXPECT_EQ(form.ui->ComboBox_Choose_device->currentText(), QStringLiteral("Calyx"));
+    EXPECT_EQ(backgroundColour(form.ui->ComboBox_Choose_device), kStatusLime);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("KAVLO RX 4"));
+    for (const auto& [widget, wasHidden] : hidden)
+        EXPECT_EQ(widget->isHidden(), wasHidden) << widget->objectName().toStdString();
+}
+
+TEST(MainWindow, PickingALanguageStoresItAndRewritesTheCaptions)
+{
+    FormHarness h;
+    TForm1& form = *h.form;
+    form.ui->TrackBar_Humidity_sensor->setValue(12);
+
+    form.ui->ComboBox_Language->setCurrentIndex(4);
+    emit form.ui->ComboBox_Language->activated(4);
+
+    EXPECT_EQ(h.languageStore.writes, std::vector<int>{4});
+    EXPECT_EQ(form.LanguageIndex, 4);
+    EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("60") + textIn(360, 4));
+    EXPECT_EQ(form.ui->Label_Choose_device->text(), textIn(0, 4));
+    EXPECT_TRUE(h.notifier.messages.isEmpty());
+}
+
+TEST(MainWindow, ALanguageThatCannotBeStoredIsReportedAndNotTaken)
+{
+    FormHarness h(kEnglish);
+    h.languageStore.failWrites = true;
+    TForm1& form = *h.form;
+    form.ui->Label_Choose_device->setText(QStringLiteral("marker"));
+
+    form.ui->ComboBox_Language->setCurrentIndex(9);
+    emit form.ui->ComboBox_Language->activated(9);
+
+    EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, kEnglish)});
+    EXPECT_EQ(form.LanguageIndex, kEnglish);
+    EXPECT_EQ(form.ui->ComboBox_Language->currentIndex(), kEnglish);
+    EXPECT_EQ(form.ui->Label_Choose_device->text(), QStringLiteral("marker"));
+}
+
+TEST(MainWindow, AStartLanguageOutsideTheTableIsEnglish)
+{
+    for (int language : {-1, 10, 255}) {
+        FormHarness h(language);
+        EXPECT_EQ(h.form->LanguageIndex, kEnglish) << language;
+        EXPECT_EQ(h.form->ui->ComboBox_Language->currentIndex(), kEnglish) << language;
+    }
+}
+
+TEST(MainWindow, PayloadTextKeepsTheLowByteOfEachCharacter)
+{
+    struct Case {
+        QString text;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Home-Net"), "Home-Net"},
+        {QString(QChar(0x00E9)), "\xE9"},
+        {QString(QChar(0x0100)), std::string(1, '\0')},
+        {QString(QChar(0x20AC)), "\xAC"},
+        {QString(), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TForm1::toPayload(c.text), c.payload) << c.text.toStdString();
+
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.push_back(static_cast<char>(b));
+    const QString asText = TForm1::fromPayload(everyByte);
+    ASSERT_EQ(asText.size(), 256);
+    EXPECT_EQ(asText[0xE9], QChar(0x00E9));
+    EXPECT_EQ(TForm1::toPayload(asText), everyByte);
+}
+
+TEST(MainWindow, ParametersGoToTheSelectedUnitOnly)
+{
+    FormHarness h;
+    FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx");
+    TForm1& form = *h.form;
+
+    form.SendParameter(ParamWifiChannel, "\x0B");
+    EXPECT_TRUE(unit.writes.empty());
+
+    form.CurrentDevice = &unit;
+    const std::string name(70, 'x');
+    form.SendParameter(ParamWifiName, name);
+    form.sink().send(ParamReadRequest, "\x05");
+    auto expected = buildFrames(ParamWifiName, name, unit.outputReportLength());
+    const auto request = buildFrames(ParamReadRequest, "\x05", unit.outputReportLength());
+    expected.insert(expected.end(), request.begin(), request.end());
+    EXPECT_EQ(unit.writes, expected);
+
+    form.pause(20);
+    form.sink().pause(std::chrono::milliseconds(250));
+    EXPECT_EQ(h.sleeper.pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(20),
+                                                                         std::chrono::milliseconds(250)}));
+
+    form.showMessage(550);
+    EXPECT_EQ(h.notifier.messages, QStringList{textIn(550, kEnglish)});
+}
+
+TEST(MainWindow, ControllerEventsReachTheWindowOnlyWhileItExists)
+{
+    FormHarness h;
+    QSignalSpy rebuilt(h.form.get(), &TForm1::deviceChangeHandled);
+    h.controller.raiseChange();
+    EXPECT_EQ(rebuilt.count(), 1);
+
+    FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx DUO");
+    h.form.reset();
+    const std::uint8_t report[] = {5, 1, 0};
+    // Both would call into a destroyed window if it had not unhooked itself.
+    h.controller.raiseChange();
+    h.controller.deliver(unit, 1, report);
+}
+
+} // namespace
+} // namespace kavlo::test
