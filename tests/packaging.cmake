@@ -1,0 +1,8 @@
+# The unit's udev rule: what it grants, and that udev reads it; the package's maintainer scripts.
+set(kavlo_udev_rule ${PROJECT_SOURCE_DIR}/packaging/70-kavlo-rx4.rules)
+add_test(NAME packaging_udev_rule COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/udev_rule_test ${kavlo_udev_rule})
+add_test(NAME packaging_udev_rule_parses
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/udev_rule_parses ${kavlo_udev_rule})
+add_test(NAME packaging_maintainer_scripts
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer_scripts_test ${PROJECT_SOURCE_DIR}/packaging/debian)
+set_tests_properties(packaging_udev_rule_parses packaging_maintainer_scripts PROPERTIES SKIP_RETURN_CODE 77)
