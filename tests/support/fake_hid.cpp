@@ -16,7 +16,7 @@ HidDevice* FakeHidController::checkOutByIndex(int index)
     if (index < 0 || static_cast<std::size_t>(index) >= m_slots.size())
         return nullptr;
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
-    if (slot.checkedOut)
+    if (slot.checkedOut || slot.device->refuseCheckOut)
         return nullptr;
     slot.checkedOut = true;
     return slot.device.get();

@@ -30,9 +30,12 @@ public:
         writes.emplace_back(report.begin(), report.end());
         return acceptWrites;
     }
+    bool isOpen() const override { return open; }
 
     std::vector<std::vector<std::uint8_t>> writes;
     bool acceptWrites = true;
+    bool open = true;            // false: present, but this user may not open it
+    bool refuseCheckOut = false; // the controller cannot reserve it
 
 private:
     std::uint16_t m_vendor;

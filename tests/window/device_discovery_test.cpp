@@ -1,0 +1,291 @@
+// Finding the units, numbering and selecting them, and what the window shows with none.
+#include "device_test_support.h"
+#include "support/form_harness.h"
+#include "support/sim_harness.h"
+#include "ui/window_style.h"
+#include "ui_main_window.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kavlo::test {
+namespace {
+
+using sim::Model;
+using sim::SimUnit;
+
+QStringList entries(const TForm1& form)
+{
+    QStringList items;
+    for (int i = 0; i < form.ui->ComboBox_Choose_device->count(); ++i)
+        items << form.ui->ComboBox_Choose_device->itemText(i);
+    return items;
+}
+
+// A window on simulated units whose clock-driven poll stays out of the traffic under test.
+struct Discovery : SimHarness {
+    Discovery() { form->Timer3->stop(); }
+
+    SimUnit& plugNamed(std::string productName, Model model = Model::Calyx)
+    {
+        auto unit = std::make_unique<SimUnit>(model, ++units);
+        unit->setProductName(std::move(productName));
+        return controller.plug(std::move(unit));
+    }
+
+    void pick(int index)
+    {
+        form->ui->ComboBox_Choose_device->setCurrentIndex(index);
+        emit form->ui->ComboBox_Choose_device->activated(index);
+    }
+
+    unsigned units = 100;
+};
+
+void expectNoUnitState(const TForm1& form)
+{
+    const auto& ui = *form.ui;
+    EXPECT_EQ(form.CurrentDevice, nullptr);
+    EXPECT_EQ(ui.ComboBox_Choose_device->count(), 0);
+    EXPECT_EQ(ui.ComboBox_Choose_device->currentText(), QStringLiteral("   No devices"));
+    EXPECT_EQ(backgroundColour(ui.ComboBox_Choose_device), kStatusRed);
+    EXPECT_EQ(ui.Label_Serial_number->text(), QString());
+    EXPECT_EQ(ui.Panel_Wi_Fi_State_connection->text(), QStringLiteral("Wi-Fi Disconnected"));
+    EXPECT_EQ(backgroundColour(ui.Panel_Wi_Fi_State_connection), kStatusRed);
+    EXPECT_EQ(ui.Panel_Master_State_connection->text(), QStringLiteral("Master Disconnected"));
+    EXPECT_EQ(backgroundColour(ui.Panel_Master_State_connection), kStatusRed);
+    EXPECT_EQ(ui.Label_Timer_filter->text(),
+              QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
+}
+
+TEST(Discovery, TwoUnitsAreNumberedTheFirstSelectedAndEitherCanBePicked)
+{
+    Discovery h;
+    auto& first = h.plug();
+    auto& second = h.plug();
+    ASSERT_TRUE(h.settle());
+
+    EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentIndex(), 0);
+    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusLime);
+    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
+    // Each device change (start and two plugs) rebuilt the list and asked the first unit again.
+    ASSERT_FALSE(first.received().empty());
+    EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>(first.received().size(), ParamSerialNumber));
+    EXPECT_TRUE(second.received().empty());
+    EXPECT_EQ(h.form->ui->Label_Serial_number->text(), QString::fromStdString(first.value(ParamSerialNumber)));
+    first.clearReceived();
+
+    h.pick(1);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(second));
+    EXPECT_EQ(readRequests(second.received()), std::vector<std::uint8_t>{ParamSerialNumber});
+    EXPECT_EQ(second.received().size(), 1u);
+    EXPECT_TRUE(first.received().empty());
+    EXPECT_EQ(h.form->ui->Label_Serial_number->text(), QString::fromStdString(second.value(ParamSerialNumber)));
+}
+
+TEST(Discovery, UnpluggingTheSelectedUnitSelectsTheOtherAndTheLastLeavesNoUnit)
+{
+    Discovery h;
+    auto& first = h.plug();
+    auto& second = h.plug();
+    ASSERT_TRUE(h.settle());
+    h.pick(1);
+    ASSERT_TRUE(h.settle());
+    first.clearReceived();
+    second.clearReceived();
+
+    h.controller.unplug(second);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(entries(*h.form), QStringList{"1. KAVLO RX 4"});
+    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
+    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusLime);
+    EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>{ParamSerialNumber});
+
+    // Status shown for the unit that went away must not survive it.
+    h.form->JvHidDeviceController1DeviceData(
+        *h.form->CurrentDevice, 1, std::vector<std::uint8_t>{ParamWifiLinkState, 1, 1});
+    ASSERT_EQ(backgroundColour(h.form->ui->Panel_Wi_Fi_State_connection), kStatusLime);
+    h.controller.unplug(first);
+    ASSERT_TRUE(h.settle());
+    expectNoUnitState(*h.form);
+
+    // No unit: the read button says so and sends nothing.
+    h.form->Button_Get_current_parametersClick();
+    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
+}
+
+TEST(Discovery, StartWithoutUnitsReplacesThePlaceholderSerial)
+{
+    Discovery h;
+    ASSERT_EQ(h.form->ui->Label_Serial_number->text(), QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"));
+    ASSERT_TRUE(h.settle());
+    expectNoUnitState(*h.form);
+}
+
+TEST(Discovery, AnyDeviceChangeRebuildsAndAsksTheFirstUnitAgain)
+{
+    Discovery h;
+    auto& first = h.plug();
+    auto& second = h.plug();
+    ASSERT_TRUE(h.settle());
+    h.pick(1);
+    ASSERT_TRUE(h.settle());
+    first.clearReceived();
+    second.clearReceived();
+
+    const int foreign = h.controller.addForeignDevice({});
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
+    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
+    EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>{ParamSerialNumber});
+    EXPECT_TRUE(second.received().empty());
+
+    h.controller.removeForeignDevice(foreign);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(readRequests(first.received()), (std::vector<std::uint8_t>{ParamSerialNumber, ParamSerialNumber}));
+}
+
+TEST(Discovery, OnlyTheExactProductNamesAreUnits)
+{
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"Calyx", true},       {"Calyx DUO", true},   {"calyx", false},  {"CALYX", false},
+        {"Calyx Duo", false},  {"calyx duo", false},  {"Calyx ", false}, {" Calyx", false},
+        {"Calyx DUO2", false}, {"Calyx DUO ", false}, {"", false},       {"Calyx X", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Discovery h;
+        auto& unit = h.plugNamed(c.name);
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), c.listed ? 1 : 0);
+        EXPECT_EQ(h.form->CurrentDevice != nullptr, c.listed);
+        EXPECT_EQ(unit.received().empty(), !c.listed);
+    }
+
+    // The right name on other identifiers is not a unit either.
+    Discovery h;
+    auto& other = h.plug();
+    other.setIds(0x0483, 0x5751);
+    auto& vendor = h.plug();
+    vendor.setIds(0x0484, 0x5750);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 0);
+}
+
+TEST(Discovery, TheFanPanelFollowsTheSelectedModel)
+{
+    Discovery h;
+    h.plug(Model::CalyxDuo);
+    h.plug(Model::Calyx);
+    ASSERT_TRUE(h.settle());
+    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
+    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+
+    h.pick(1);
+    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
+    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+
+    h.pick(0);
+    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
+    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+}
+
+TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
+{
+    FormHarness h;
+    auto& locked = h.controller.plug(0x0483, 0x5750, "Calyx");
+    locked.open = false;
+    const QString noAccess = h.form->textOf(kMessageNoAccess);
+
+    h.controller.raiseChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 1);
+    EXPECT_EQ(h.form->CurrentDevice, &locked);
+    EXPECT_EQ(h.notifier.messages, QStringList{noAccess});
+
+    // Still listed after other changes: not told again.
+    h.controller.plug(0x046d, 0xc52b, "USB Receiver");
+    h.controller.raiseChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.notifier.messages.size(), 1);
+
+    // Gone and back: a new occasion to say it.
+    h.controller.unplug(0);
+    h.controller.raiseChange();
+    QCoreApplication::processEvents();
+    h.controller.plug(0x0483, 0x5750, "Calyx").open = false;
+    h.controller.raiseChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.notifier.messages, (QStringList{noAccess, noAccess}));
+}
+
+TEST(Discovery, AUnitThatCannotBeCheckedOutIsNotListed)
+{
+    FormHarness h;
+    h.controller.plug(0x0483, 0x5750, "Calyx").refuseCheckOut = true;
+    auto& usable = h.controller.plug(0x0483, 0x5750, "Calyx DUO");
+    h.controller.raiseChange();
+    EXPECT_EQ(entries(*h.form), QStringList{"1. KAVLO RX 4"});
+    EXPECT_EQ(h.form->CurrentDevice, &usable);
+}
+
+// A controller that lets the test act in the middle of a rebuild, after the old devices are
+// given back and before the new selection.
+class MidRebuildController final : public HidController {
+public:
+    void start() override {}
+    void enumerate(const EnumerateHandler& handler) override
+    {
+        if (duringEnumerate)
+            duringEnumerate();
+        inner.enumerate(handler);
+    }
+    HidDevice* checkOutByIndex(int index) override { return inner.checkOutByIndex(index); }
+    void checkIn(HidDevice* device) override { inner.checkIn(device); }
+    void change() { raiseDeviceChange(); }
+    void deliver(HidDevice& device, std::vector<std::uint8_t> data) { raiseDeviceData(device, 1, data); }
+
+    FakeHidController inner;
+    std::function<void()> duringEnumerate;
+};
+
+TEST(Discovery, NothingGoesToOrComesFromAUnitWhileTheListIsRebuilt)
+{
+    MidRebuildController controller;
+    RecordingNotifier notifier;
+    InstantSleeper sleeper;
+    FakeLanguageStore store;
+    TForm1 form(FormServices{controller, notifier, sleeper, store, kEnglish, QStringLiteral("1.0.0")});
+    auto& unit = controller.inner.plug(0x0483, 0x5750, "Calyx");
+    controller.change();
+    ASSERT_EQ(form.CurrentDevice, &unit);
+    unit.writes.clear();
+
+    bool ran = false;
+    controller.duringEnumerate = [&] {
+        ran = true;
+        EXPECT_EQ(form.CurrentDevice, nullptr);
+        const SettingsRecord before = form.SettingsRecord;
+        controller.deliver(unit, {ParamDeviceMode, 1, 0});
+        EXPECT_EQ(form.SettingsRecord, before);
+        EXPECT_TRUE(form.ui->RadioButton_master->isChecked());
+        form.Button_Get_current_parametersClick();
+        EXPECT_TRUE(unit.writes.empty());
+    };
+    controller.change();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("Select device")});
+    EXPECT_EQ(readRequests(unit.writes), std::vector<std::uint8_t>{ParamSerialNumber});
+}
+
+} // namespace
+} // namespace kavlo::test
