@@ -345,6 +345,22 @@ TEST(WindowFanApply, ChangedControlsAndTimers)
     EXPECT_EQ(h.form->SettingsRecord.VoltageThreshold, 100);
 }
 
+TEST(WindowFanApply, TimesWrittenInNativeDigitsStillGoOut)
+{
+    // Under such a system locale the fields show 01:30 as Arabic-Indic digits.
+    UnitHarness h;
+    auto& ui = *h.form->ui;
+    ui.JvTimeEdit_Timer_after_reacting_any_sensor->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    ui.JvTimeEdit_Timer_after_reacting_any_sensor->setTime(QTime(1, 30));
+    ASSERT_NE(ui.JvTimeEdit_Timer_after_reacting_any_sensor->text(), QStringLiteral("01:30"));
+    h.form->Button_Apply_Save_FanClick();
+
+    EXPECT_TRUE(h.notifier.messages.isEmpty());
+    const auto frames = h.wire.frames();
+    ASSERT_EQ(frames.size(), 13u);
+    EXPECT_EQ(frames[8], frame(ParamTurnOffTimer, bytes({0x00, 0x15, 0x18})));
+}
+
 TEST(WindowFanApply, AnUnreadableTimeFieldSendsNothing)
 {
     struct Case {
