@@ -23,6 +23,18 @@ kavlo::Octets octetsOf(const kavlo::Ipv4AddressEdit* field)
     return field->octets();
 }
 
+// The field's text with its digits as ASCII: under some system locales the field writes the
+// hours and minutes in native digits (Arabic-Indic, Devanagari, ...), which are the same numbers.
+std::string timeFieldText(const QTimeEdit* field)
+{
+    std::string text;
+    for (const QChar character : field->text()) {
+        text.push_back(character.isDigit() ? static_cast<char>('0' + character.digitValue())
+                                           : static_cast<char>(character.unicode() & 0xFF));
+    }
+    return text;
+}
+
 } // namespace
 
 bool TForm1::requireDevice()
@@ -65,9 +77,9 @@ void TForm1::Button_Apply_Save_FanClick()
     form.voltageSensor = ui->CheckBox_External_sensor2->isChecked();
     form.humidityPosition = ui->TrackBar_Humidity_sensor->value();
     form.voltagePosition = ui->TrackBar_External_sensor2->value();
-    form.turnOffTimer = ui->JvTimeEdit_Timer_after_reacting_any_sensor->text().toStdString();
-    form.nightTimer = ui->JvTimeEdit_Timer_night_mode->text().toStdString();
-    form.partyTimer = ui->JvTimeEdit_Timer_party_mode->text().toStdString();
+    form.turnOffTimer = timeFieldText(ui->JvTimeEdit_Timer_after_reacting_any_sensor);
+    form.nightTimer = timeFieldText(ui->JvTimeEdit_Timer_night_mode);
+    form.partyTimer = timeFieldText(ui->JvTimeEdit_Timer_party_mode);
     form.exhaustDuo = ui->RadioButton_Exhaust_DUO->isChecked();
     form.supplyExhaustDuo = ui->RadioButton_Supply_Exhaust_DUO->isChecked();
     reportApplyStop(kavlo::applyFanSettings(SettingsRecord, form, sink()));

@@ -1,0 +1,150 @@
+// The network search through the window: the button, the scan replies and the two timers,
+// driven by calling the tick handlers. The timing itself is covered on a virtual clock elsewhere.
+#include "window/unit_wire.h"
+
+namespace kavlo::test {
+namespace {
+
+std::vector<Step> startSequence()
+{
+    return {byteFrame(ParamAtPassThrough, 1), frame(ParamAtCommand, "AT+CWQAP\r\n"), pauseStep(100),
+            frame(ParamAtCommand, "AT+CWMODE_DEF=1\r\n"), pauseStep(100), frame(ParamAtCommand, "AT+CWLAP\r\n")};
+}
+
+QStringList items(const QComboBox* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->itemText(i);
+    return names;
+}
+
+// Delivers the unit's answers one at a time until the list holds count names.
+void deliverUntilListed(UnitHarness& h, int count)
+{
+    while (h.form->ui->ComboBox_Wi_Fi_name->count() < count)
+        ASSERT_TRUE(h.controller.deliverNext()) << "the unit sent fewer scan lines";
+}
+
+TEST(WindowSearch, ClickEmptiesTheListAndStartsTheScan)
+{
+    for (int language : {kEnglish, 4}) {
+        SCOPED_TRACE(language);
+        UnitHarness h(sim::Model::Calyx, language);
+        auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+        list->addItems({QStringLiteral("Old 1"), QStringLiteral("Old 2")});
+        list->setEditText(QStringLiteral("typed"));
+        h.form->ui->Button_Search_Wi_Fi->click();
+
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_EQ(list->currentText(), language == kEnglish ? QStringLiteral("Please wait...")
+                                                            : QStringLiteral("Bitte warten..."));
+        EXPECT_TRUE(h.form->Timer1->isActive());
+        EXPECT_FALSE(h.form->Timer2->isActive());
+        EXPECT_EQ(h.wire.steps(), startSequence());
+        EXPECT_TRUE(h.notifier.messages.isEmpty());
+    }
+}
+
+TEST(WindowSearch, RepliesFillTheListInOrderOfArrival)
+{
+    UnitHarness h;
+    // Names with a comma, a quote, a quote-comma pair, UTF-8 and Latin-1 bytes, an empty name,
+    // and one network listed twice.
+    auto networks = sim::defaultNetworks();
+    networks.push_back(networks.front());
+    h.unit.setNetworks(networks);
+    h.form->Button_Search_Wi_FiClick();
+    ASSERT_TRUE(h.settle());
+
+    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    const QStringList expected{
+        QStringLiteral("HomeNet"),
+        QStringLiteral("Cafe, Guests"),
+        QStringLiteral("Say \"hi\""),
+        QStringLiteral("Quote"), // the name's own quote-comma ends it
+        QString::fromLatin1("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // one character per byte
+        QString::fromLatin1("Caf\xE9"),
+        QString(),
+        QStringLiteral("HomeNet"),
+    };
+    EXPECT_EQ(items(list), expected);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(list->currentText(), QStringLiteral("HomeNet"));
+    EXPECT_FALSE(h.form->Timer1->isActive());
+    EXPECT_TRUE(h.form->Timer2->isActive());
+
+    // A name picked from the list goes back to the unit byte for byte.
+    list->setCurrentIndex(4);
+    h.form->ui->RadioButton_with_router->setChecked(true);
+    h.wire.reset();
+    h.form->Button_Apply_Save_Wi_FiClick();
+    EXPECT_EQ(h.unit.value(ParamWifiName), "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC");
+}
+
+TEST(WindowSearch, EachReplySelectsTheFirstNameAgain)
+{
+    UnitHarness h;
+    h.form->Button_Search_Wi_FiClick();
+    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    deliverUntilListed(h, 2);
+    EXPECT_FALSE(h.form->Timer1->isActive());
+    EXPECT_TRUE(h.form->Timer2->isActive());
+
+    list->setCurrentIndex(1); // the user's pick while the scan goes on
+    deliverUntilListed(h, 3);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(list->currentText(), QStringLiteral("HomeNet"));
+}
+
+TEST(WindowSearch, RepeatTickSendsTheStartAgainWithoutEmptyingTheList)
+{
+    UnitHarness h;
+    h.form->Button_Search_Wi_FiClick();
+    ASSERT_TRUE(h.settle());
+    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    const int found = list->count();
+    ASSERT_GT(found, 0);
+
+    h.wire.reset();
+    h.form->Timer1Timer();
+    EXPECT_EQ(h.wire.steps(), startSequence());
+    EXPECT_EQ(list->count(), found);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(list->count(), 2 * found);
+}
+
+TEST(WindowSearch, FinishTickEndsPassThroughAndRestartsTheModule)
+{
+    UnitHarness h;
+    h.form->Button_Search_Wi_FiClick();
+    ASSERT_TRUE(h.settle());
+    ASSERT_TRUE(h.unit.passThrough());
+
+    h.wire.reset();
+    h.form->Timer2Timer();
+    const std::vector<Step> expected{byteFrame(ParamAtPassThrough, 0), byteFrame(ParamWifiModule, 0), pauseStep(200),
+                                     byteFrame(ParamWifiModule, 1)};
+    EXPECT_EQ(h.wire.steps(), expected);
+    EXPECT_FALSE(h.form->Timer1->isActive());
+    EXPECT_FALSE(h.form->Timer2->isActive());
+    EXPECT_FALSE(h.unit.passThrough());
+    EXPECT_TRUE(h.unit.wifiModuleOn());
+}
+
+TEST(WindowSearch, ClickWhileCollectingKeepsThePendingEnd)
+{
+    UnitHarness h;
+    h.form->Button_Search_Wi_FiClick();
+    ASSERT_TRUE(h.settle());
+    ASSERT_TRUE(h.form->Timer2->isActive());
+
+    h.form->Button_Search_Wi_FiClick();
+    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->count(), 0);
+    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->currentText(), QStringLiteral("Please wait..."));
+    EXPECT_TRUE(h.form->Timer1->isActive());
+    EXPECT_TRUE(h.form->Timer2->isActive());
+}
+
+} // namespace
+} // namespace kavlo::test

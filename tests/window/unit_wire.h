@@ -1,0 +1,194 @@
+#pragma once
+
+#include "device/param_codes.h"
+#include "support/sim_harness.h"
+#include "ui_main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kavlo {
+
+// The record field by field, texts and addresses in hex, for readable failures.
+inline void PrintTo(const SettingsRecord& r, std::ostream* os)
+{
+    auto hex = [](const std::string& text) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            out += {kHex[byte >> 4], kHex[byte & 0xF], ' '};
+        }
+        return "[" + out + "]";
+    };
+    *os << "{name " << hex(r.WifiName) << " password " << hex(r.WifiPassword) << " slave " << hex(r.SlaveAddress)
+        << " master " << hex(r.MasterAddress) << " gateway " << hex(r.GatewayAddress);
+    const std::pair<const char*, int> bytesOf[] = {
+        {"mode", r.DeviceMode},           {"ip mode", r.SlaveIpMode},          {"slave", r.SlaveNumber},
+        {"connection", r.ConnectionType}, {"channel", r.WifiChannel},          {"security", r.WifiSecurity},
+        {"allow off", r.AllowOff},        {"direction", r.FanDirection},       {"scenario", r.HumidityScenario},
+        {"humidity", r.HumiditySensorOn}, {"relay", r.RelaySensorOn},          {"voltage", r.VoltageSensorOn},
+        {"humidity %", r.HumidityThreshold}, {"voltage %", r.VoltageThreshold}, {"wifi link", r.WifiLinkState},
+        {"master link", r.MasterLinkState},
+    };
+    for (const auto& [name, value] : bytesOf)
+        *os << ", " << name << " " << value;
+    *os << "}";
+}
+
+} // namespace kavlo
+
+namespace kavlo::test {
+
+// One frame a unit received, decoded back into code and payload, or a pause the window took
+// between two writes (code 0, "pause N"), so that a whole exchange compares as one list.
+struct Step {
+    std::uint8_t code = 0;
+    std::string payload;
+    bool operator==(const Step&) const = default;
+};
+
+inline void PrintTo(const Step& step, std::ostream* os)
+{
+    if (step.code == 0) {
+        *os << step.payload;
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *os << "code " << int(step.code) << " [";
+    for (std::size_t i = 0; i < step.payload.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(step.payload[i]);
+        *os << (i ? " " : "") << kHex[byte >> 4] << kHex[byte & 0xF];
+    }
+    *os << "]";
+}
+
+inline std::string bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+inline Step frame(std::uint8_t code, std::string payload)
+{
+    return {code, std::move(payload)};
+}
+
+inline Step byteFrame(std::uint8_t code, int value)
+{
+    return {code, bytes({value})};
+}
+
+inline Step pauseStep(int ms)
+{
+    return {0, "pause " + std::to_string(ms)};
+}
+
+// What one simulated unit received since the last reset, taken from its own record of output
+// reports, each checked against the frame layout. The controller's trace hook notes how many
+// pauses the window had taken before each write, which puts the pauses in their places.
+class UnitWire {
+public:
+    UnitWire(SimHarness& harness, sim::SimUnit& unit) : m_harness(harness), m_unit(unit)
+    {
+        harness.controller.setTraceHook([this](int, std::span<const std::uint8_t>) {
+            m_pausesBefore.push_back(m_harness.sleeper.pauses.size());
+        });
+    }
+
+    void reset()
+    {
+        m_unit.clearReceived();
+        m_harness.sleeper.pauses.clear();
+        m_pausesBefore.clear();
+    }
+
+    std::vector<Step> frames() const
+    {
+        std::vector<Step> steps;
+        for (const auto& report : m_unit.received())
+            steps.push_back(decode(report));
+        return steps;
+    }
+
+    std::vector<Step> steps() const
+    {
+        const auto& pauses = m_harness.sleeper.pauses;
+        const auto& received = m_unit.received();
+        EXPECT_EQ(m_pausesBefore.size(), received.size()) << "another unit was written to";
+        std::vector<Step> steps;
+        std::size_t pause = 0;
+        auto takePausesUpTo = [&](std::size_t count) {
+            for (; pause < count && pause < pauses.size(); ++pause)
+                steps.push_back(pauseStep(static_cast<int>(pauses[pause].count())));
+        };
+        for (std::size_t i = 0; i < received.size() && i < m_pausesBefore.size(); ++i) {
+            takePausesUpTo(m_pausesBefore[i]);
+            steps.push_back(decode(received[i]));
+        }
+        takePausesUpTo(pauses.size());
+        return steps;
+    }
+
+private:
+    Step decode(const std::vector<std::uint8_t>& report) const
+    {
+        const auto length = static_cast<std::size_t>(m_unit.outputReportLength());
+        if (report.size() != length || length < 3) {
+            ADD_FAILURE() << "report of " << report.size() << " bytes, the unit takes " << length;
+            return {};
+        }
+        const std::size_t n = report[2];
+        EXPECT_EQ(report[0], 1) << "report ID";
+        if (n > length - 3) {
+            ADD_FAILURE() << "length byte " << n << " beyond the capacity";
+            return {};
+        }
+        for (std::size_t i = 3 + n; i < length; ++i)
+            if (report[i] != 0) {
+                ADD_FAILURE() << "non-zero byte " << i << " after the payload";
+                break;
+            }
+        return {report[1], std::string(report.begin() + 3, report.begin() + static_cast<std::ptrdiff_t>(3 + n))};
+    }
+
+    SimHarness& m_harness;
+    sim::SimUnit& m_unit;
+    std::vector<std::size_t> m_pausesBefore;
+};
+
+// One unit plugged and selected. The once-a-second poll is held so that only the action under
+// test reaches the unit; the poll's own tests call its handler directly.
+struct UnitHarness : SimHarness {
+    explicit UnitHarness(sim::Model model = sim::Model::Calyx, int languageIndex = kEnglish)
+        : SimHarness(languageIndex), unit(plug(model)), wire(*this, unit)
+    {
+        form->Timer3->stop();
+        EXPECT_TRUE(settle());
+        EXPECT_NE(form->CurrentDevice, nullptr);
+        wire.reset();
+    }
+
+    // "Receive current parameters" to the end of the chain, then a clean wire.
+    void readUnit()
+    {
+        form->Button_Get_current_parametersClick();
+        EXPECT_TRUE(settle());
+        wire.reset();
+    }
+
+    sim::SimUnit& unit;
+    UnitWire wire;
+};
+
+} // namespace kavlo::test
