@@ -105,6 +105,9 @@ public:
             m_pausesBefore.push_back(m_harness.sleeper.pauses.size());
         });
     }
+    ~UnitWire() { m_harness.controller.setTraceHook({}); }
+    UnitWire(const UnitWire&) = delete;
+    UnitWire& operator=(const UnitWire&) = delete;
 
     void reset()
     {
