@@ -60,7 +60,7 @@ WIFI = [
           centre=True),
         c("list", "ComboBox_Security_WI_FI", (7, 29, 110, 21),
           items=["OPEN", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"], index=3),
-        c("edit", "Edit_Password", (128, 29, 252, 21), max=60, password=True),
+        c("edit", "Edit_Password", (128, 29, 252, 21), password=True),
     ]),
     c("panel", "Panel_Wi_Fi_channel", (575, 98, 80, 63), [
         c("label", "Label_Wi_Fi_channel", (0, 9, 81, 13), text="Wi-Fi channel", centre=True),

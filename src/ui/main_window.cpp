@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kFontPixelSize = 11;
 
+constexpr char kTypingLimit[] = "typingLimit";
+
 int validLanguage(int index)
 {
     return index >= 0 && index < kavlo::kLanguageCount ? index : kavlo::kEnglish;
@@ -94,7 +96,20 @@ void TForm1::setUpLook()
     kavlo::setBackgroundColour(ui->Panel_Wi_Fi_State_connection, kavlo::kStatusRed);
     kavlo::setBackgroundColour(ui->Panel_Master_State_connection, kavlo::kStatusRed);
 
-    ui->ComboBox_Wi_Fi_name->lineEdit()->setMaxLength(32);
+    // The limits are for typing. A unit may report a longer name or password; it is shown whole
+    // (showUncut), since cutting it on screen would write the cut value back at the next apply.
+    // As the user shortens such a text, the limit follows it down.
+    for (auto [edit, limit] : {std::pair{ui->ComboBox_Wi_Fi_name->lineEdit(), 32}, std::pair{ui->Edit_Password, 60}}) {
+        edit->setMaxLength(limit);
+        edit->setProperty(kTypingLimit, limit);
+        connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
+            edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+        });
+    }
+    // The time fields are read back as "HH:mm" in ASCII digits, whatever the system's script.
+    for (QTimeEdit* field : {ui->JvTimeEdit_Timer_after_reacting_any_sensor, ui->JvTimeEdit_Timer_night_mode,
+                             ui->JvTimeEdit_Timer_party_mode})
+        field->setLocale(QLocale::c());
 
     // The password is masked unless the user asks to see it.
     auto* reveal = ui->Edit_Password->addAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
@@ -334,4 +349,11 @@ void TForm1::TimerSwitch::switchOn()
 void TForm1::TimerSwitch::switchOff()
 {
     m_timer->stop();
+}
+
+void TForm1::showUncut(QLineEdit* edit, const QString& text)
+{
+    const int limit = edit->property(kTypingLimit).toInt();
+    edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+    edit->setText(text);
 }

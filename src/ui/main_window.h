@@ -20,6 +20,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QTimeEdit;
 class QTimer;
 
@@ -140,6 +141,9 @@ private:
     void setTimeField(QTimeEdit* field, std::uint32_t seconds);
     void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
     void tellNoAccessOnce();
+
+    // Shows text from a unit or a scan whole, even beyond what the user may type.
+    static void showUncut(QLineEdit* edit, const QString& text);
 
     // Operations.
     bool requireDevice();

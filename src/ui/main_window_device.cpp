@@ -174,7 +174,7 @@ void TForm1::showReport(const kavlo::IncomingReport& report)
         }
         break;
     case ParamWifiName:
-        ui->ComboBox_Wi_Fi_name->setEditText(fromPayload(report.text));
+        showUncut(ui->ComboBox_Wi_Fi_name->lineEdit(), fromPayload(report.text));
         // A slave that names a unit's own network joins it without a router.
         if (SettingsRecord.DeviceMode == 0)
             setChecked(report.text.starts_with("Lumaflow") ? ui->RadioButton_without_router
@@ -182,7 +182,7 @@ void TForm1::showReport(const kavlo::IncomingReport& report)
                        true);
         break;
     case ParamWifiPassword:
-        ui->Edit_Password->setText(fromPayload(report.text));
+        showUncut(ui->Edit_Password, fromPayload(report.text));
         break;
     case ParamSlaveNumber:
         setListIndex(ui->ComboBox_Number_Slave, v);

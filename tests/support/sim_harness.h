@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct SimHarness {
         : form(std::make_unique<TForm1>(FormServices{controller, notifier, sleeper, languageStore, languageIndex,
                                                      QStringLiteral("1.0.0")}))
     {
+        // Polls are driven by calling Timer3Timer; a real tick in a slow run would add requests.
+        form->Timer3->stop();
         controller.start();
     }
 

@@ -171,6 +171,30 @@ TEST(MainWindow, TypedTextStopsAtTheFieldLimits)
     EXPECT_EQ(password->text(), QString(60, QLatin1Char('p')));
 }
 
+TEST(MainWindow, TextSetFromCodeIsNotCutAndCanBeShortened)
+{
+    FormHarness h;
+    QLineEdit* name = h.form->ui->ComboBox_Wi_Fi_name->lineEdit();
+    const QString reported(40, QLatin1Char('r'));
+    std::uint8_t data[] = {6, 40, 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r',
+                                 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r',
+                                 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r'};
+    FakeHidDevice unit(0x0483, 0x5750, "Calyx");
+    h.form->CurrentDevice = &unit;
+    h.form->JvHidDeviceController1DeviceData(unit, 1, data);
+    EXPECT_EQ(name->text(), reported);
+    name->end(false);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(name->text(), QString(39, QLatin1Char('r')));
+    QTest::keyClicks(name, QStringLiteral("x"));
+    EXPECT_EQ(name->text(), QString(39, QLatin1Char('r'))) << "no growth past the limit";
+
+    data[0] = 7;
+    h.form->JvHidDeviceController1DeviceData(unit, 1, data);
+    EXPECT_EQ(h.form->ui->Edit_Password->text(), reported);
+    h.form->CurrentDevice = nullptr;
+}
+
 TEST(MainWindow, PasswordIsMaskedUntilTheUserRevealsIt)
 {
     FormHarness h;
