@@ -38,6 +38,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     initWindowResources();
     QFont font(windowFontFamily());
