@@ -115,6 +115,9 @@ int main(int argc, char* argv[])
                     window.Button_Get_current_parametersClick();
                     controller->runUntilIdle();
                 }
+                // One status poll, so the panels and the filter timer show the unit's values.
+                window.Timer3Timer();
+                controller->runUntilIdle();
                 if (demo->screenshot)
                     QApplication::exit(window.grab().save(*demo->screenshot, "PNG") ? 0 : 1);
             });
