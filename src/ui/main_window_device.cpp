@@ -27,9 +27,14 @@ bool isUnit(const kavlo::HidDevice& device)
            (name == kSingleFanModel || name == kTwoFanModel);
 }
 
-void setChecked(QAbstractButton* button, bool checked)
+// 1 selects one button of a pair, 0 the other; any other value leaves the pair as it was.
+// Selecting runs the button's handler when it was not selected before.
+void selectPair(std::uint8_t value, QAbstractButton* forOne, QAbstractButton* forZero)
 {
-    button->setChecked(checked);
+    if (value == 1)
+        forOne->setChecked(true);
+    else if (value == 0)
+        forZero->setChecked(true);
 }
 
 // 1 ticks, 0 clears, anything else leaves the box as it was.
@@ -160,26 +165,22 @@ void TForm1::showReport(const kavlo::IncomingReport& report)
     const std::uint8_t v = report.byteValue;
     switch (report.code) {
     case ParamDeviceMode:
-        if (v == 1)
-            setChecked(ui->RadioButton_master, true);
-        else if (v == 0)
-            setChecked(ui->RadioButton_slave, true);
+        selectPair(v, ui->RadioButton_master, ui->RadioButton_slave);
         break;
     case ParamConnectionType:
         if (SettingsRecord.DeviceMode == 1) {
             if (v == 1)
-                setChecked(ui->RadioButton_with_router, true);
+                ui->RadioButton_with_router->setChecked(true);
             else if (v == 2)
-                setChecked(ui->RadioButton_without_router, true);
+                ui->RadioButton_without_router->setChecked(true);
         }
         break;
     case ParamWifiName:
         showUncut(ui->ComboBox_Wi_Fi_name->lineEdit(), fromPayload(report.text));
         // A slave that names a unit's own network joins it without a router.
         if (SettingsRecord.DeviceMode == 0)
-            setChecked(report.text.starts_with("Lumaflow") ? ui->RadioButton_without_router
-                                                           : ui->RadioButton_with_router,
-                       true);
+            (report.text.starts_with("Lumaflow") ? ui->RadioButton_without_router : ui->RadioButton_with_router)
+                ->setChecked(true);
         break;
     case ParamWifiPassword:
         showUncut(ui->Edit_Password, fromPayload(report.text));
@@ -218,10 +219,7 @@ void TForm1::showReport(const kavlo::IncomingReport& report)
         setFlag(ui->CheckBox_Available_OFF_device, v);
         break;
     case ParamFanDirection:
-        if (v == 1)
-            setChecked(ui->RadioButton_Exhaust, true);
-        else if (v == 0)
-            setChecked(ui->RadioButton_Supply, true);
+        selectPair(v, ui->RadioButton_Exhaust, ui->RadioButton_Supply);
         break;
     case ParamHumiditySensor:
         setFlag(ui->CheckBox_Humidity_sensor, v);
@@ -252,10 +250,7 @@ void TForm1::showReport(const kavlo::IncomingReport& report)
         setTimeField(ui->JvTimeEdit_Timer_party_mode, report.seconds);
         break;
     case ParamHumidityScenario:
-        if (v == 1)
-            setChecked(ui->RadioButton_Exhaust_DUO, true);
-        else if (v == 0)
-            setChecked(ui->RadioButton_Supply_Exhaust_DUO, true);
+        selectPair(v, ui->RadioButton_Exhaust_DUO, ui->RadioButton_Supply_Exhaust_DUO);
         break;
     case ParamSerialNumber:
         ui->Label_Serial_number->setText(fromPayload(report.text));
