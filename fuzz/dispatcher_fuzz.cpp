@@ -67,6 +67,13 @@ void act(TForm1& form, std::uint8_t action)
 
 } // namespace
 
+// Fontconfig keeps the font sets it loads the first time a text is measured, and LeakSanitizer
+// cannot tell that from a leak of the input that happened to need a font first.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // No display: the window is built and driven, never shown.

@@ -7,6 +7,7 @@ kavlo_gtest(reliability_tests
   reliability/plug_storm_test.cpp
   reliability/flood_test.cpp
   reliability/quiet_unit_test.cpp
+  reliability/threaded_storm_test.cpp
   LIBS kavlo_test_sim
 )
 
