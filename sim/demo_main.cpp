@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "sim/sim_controller.h"
 #include "ui/main_window.h"
+#include "ui/notifier.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -22,12 +23,13 @@ struct DemoOptions {
     std::optional<int> tab;
     std::optional<int> language;
     bool read = false;
+    bool script = false;
 };
 
 void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
-               "                      [--tab 0-3] [--language 0-9] [--read]\n",
+               "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n",
                stderr);
 }
 
@@ -48,6 +50,8 @@ std::optional<DemoOptions> parse(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--read") {
             options.read = true;
+        } else if (arg == "--script") {
+            options.script = true;
         } else if (arg == "--units" && hasValue) {
             options.units = argv[++i];
         } else if (arg == "--trace" && hasValue) {
@@ -67,6 +71,44 @@ std::optional<DemoOptions> parse(int argc, char** argv)
     return options;
 }
 
+// Messages of a scripted session go to the standard error instead of modal boxes.
+class PrintingNotifier final : public kavlo::Notifier {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+};
+
+// One of everything a user does, through the same handlers as the clicks, each step carried to
+// its end before the next: the session that memory checkers run.
+void runSession(TForm1& window, kavlo::sim::SimController& controller)
+{
+    controller.runUntilIdle();
+    window.Button_Get_current_parametersClick();
+    controller.runUntilIdle();
+    window.Button_Apply_Save_Wi_FiClick();
+    controller.runUntilIdle();
+    window.Button_Apply_Save_FanClick();
+    controller.runUntilIdle();
+    window.Button_Search_Wi_FiClick();
+    controller.runUntilIdle();
+    window.Timer2Timer();
+    controller.runUntilIdle();
+    window.Timer3Timer();
+    controller.runUntilIdle();
+    window.Button_Reset_filter_timerClick();
+    window.Button_Restore_default_parametersClick();
+    controller.runUntilIdle();
+    if (window.ui->ComboBox_Choose_device->count() > 1) {
+        window.ui->ComboBox_Choose_device->setCurrentIndex(1);
+        window.ComboBox_Choose_deviceClick();
+        window.Button_Get_current_parametersClick();
+        controller.runUntilIdle();
+    }
+    window.ui->ComboBox_Language->setCurrentIndex(4);
+    window.ComboBox_LanguageChange();
+    window.ui->ComboBox_Language->setCurrentIndex(1);
+    window.ComboBox_LanguageChange();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,6 +122,9 @@ int main(int argc, char* argv[])
     // The controller must outlive the window: the window gives its devices back when it closes.
     kavlo::sim::SimController* controller = nullptr;
     kavlo::ProgramOptions options;
+    PrintingNotifier printer;
+    if (demo->script)
+        options.notifier = &printer;
     std::string error;
     options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
         auto sim = std::make_unique<kavlo::sim::SimController>();
@@ -102,7 +147,7 @@ int main(int argc, char* argv[])
         }
         if (demo->tab)
             window.ui->PageControl->setCurrentIndex(*demo->tab);
-        if (!demo->screenshot && !demo->read)
+        if (!demo->screenshot && !demo->read && !demo->script)
             return;
         auto shown = std::make_shared<bool>(false);
         QObject::connect(&window, &TForm1::deviceChangeHandled, &window, [&window, &controller, shown, &demo] {
@@ -114,6 +159,11 @@ int main(int argc, char* argv[])
                 if (demo->read) {
                     window.Button_Get_current_parametersClick();
                     controller->runUntilIdle();
+                }
+                if (demo->script) {
+                    runSession(window, *controller);
+                    QApplication::exit(0);
+                    return;
                 }
                 // One status poll, so the panels and the filter timer show the unit's values.
                 window.Timer3Timer();

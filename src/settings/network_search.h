@@ -9,6 +9,10 @@
 
 namespace kavlo {
 
+// A module lists a few dozen networks in one scan; a unit that keeps sending scan lines must not
+// make the list, and the memory behind it, grow without end. Lines past this are not listed.
+inline constexpr int kMaxListedNetworks = 512;
+
 // The unit's Wi-Fi module scans for networks in AT pass-through. The repeat timer asks again until
 // the first scan line arrives; the finish timer ends pass-through a while after it.
 class NetworkSearch {

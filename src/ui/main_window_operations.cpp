@@ -126,7 +126,8 @@ void TForm1::Timer2Timer()
 void TForm1::networkSearchReply(std::span<const std::uint8_t> report)
 {
     const std::string name = m_networkSearch.reply(report);
-    ui->ComboBox_Wi_Fi_name->addItem(fromPayload(name));
+    if (ui->ComboBox_Wi_Fi_name->count() < kavlo::kMaxListedNetworks)
+        ui->ComboBox_Wi_Fi_name->addItem(fromPayload(name));
     ui->ComboBox_Wi_Fi_name->setCurrentIndex(0);
     // Selecting puts the first name into the field; a hostile one may be longer than 32.
     showUncut(ui->ComboBox_Wi_Fi_name->lineEdit(), ui->ComboBox_Wi_Fi_name->itemText(0));

@@ -1,0 +1,124 @@
+// Everything a unit can send, reaching the window as a whole: the dispatcher, the read chain, the
+// network search and the status display, with the user's clicks and the timers' ticks in between.
+//
+// Input: a sequence of steps. A byte below 0xF0 starts an input report of (byte % 72) bytes taken
+// from what follows; a byte from 0xF0 on is a user action or timer tick.
+#include "device/hid_controller.h"
+#include "i18n/language_store.h"
+#include "settings/sleeper.h"
+#include "sim/sim_controller.h"
+#include "ui/main_window.h"
+#include "ui/notifier.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace {
+
+class QuietNotifier final : public kavlo::Notifier {
+public:
+    void showMessage(const QString&) override {}
+};
+
+class NoSleeper final : public kavlo::Sleeper {
+public:
+    void sleep(std::chrono::milliseconds) override {}
+};
+
+class MemoryLanguageStore final : public kavlo::LanguageStore {
+public:
+    std::optional<std::string> read() override { return std::nullopt; }
+    bool write(int) override { return true; }
+};
+
+struct World {
+    kavlo::sim::SimController controller;
+    kavlo::sim::SimUnit unit{kavlo::sim::Model::CalyxDuo, 1};
+    QuietNotifier notifier;
+    NoSleeper sleeper;
+    MemoryLanguageStore store;
+    std::unique_ptr<TForm1> form;
+};
+
+World* world = nullptr;
+
+void act(TForm1& form, std::uint8_t action)
+{
+    switch (action & 0x0F) {
+    case 0: form.Timer1Timer(); break;
+    case 1: form.Timer2Timer(); break;
+    case 2: form.Timer3Timer(); break;
+    case 3: form.Button_Get_current_parametersClick(); break;
+    case 4: form.Button_Search_Wi_FiClick(); break;
+    case 5: form.Button_Apply_Save_Wi_FiClick(); break;
+    case 6: form.Button_Apply_Save_FanClick(); break;
+    case 7: form.Button_Restore_default_parametersClick(); break;
+    case 8: form.Button_Reset_filter_timerClick(); break;
+    case 9: form.ui->ComboBox_Wi_Fi_name->setCurrentIndex(form.ui->ComboBox_Wi_Fi_name->count() - 1); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+// Fontconfig keeps the font sets it loads the first time a text is measured, and LeakSanitizer
+// cannot tell that from a leak of the input that happened to need a font first.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // No display: the window is built and driven, never shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(*argc, *argv);
+    world = new World;
+    world->form = std::make_unique<TForm1>(kavlo::FormServices{world->controller, world->notifier, world->sleeper,
+                                                               world->store, 1, QStringLiteral("1.0.0")});
+    world->controller.plug(world->unit);
+    world->controller.start();
+    world->controller.runUntilIdle();
+    // The unit hears every request but keeps quiet: the input is the only thing it says.
+    world->unit.faults().silent = true;
+    world->controller.runUntilIdle();
+    if (!world->form->CurrentDevice)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TForm1& form = *world->form;
+    kavlo::HidDevice& device = *form.CurrentDevice;
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::uint8_t step = data[pos++];
+        if (step >= 0xF0) {
+            act(form, step);
+            continue;
+        }
+        const std::size_t length = std::min<std::size_t>(step % 72, size - pos);
+        // A buffer of exactly the report's size, so that reading past it is caught.
+        const std::vector<std::uint8_t> report(data + pos, data + pos + length);
+        pos += length;
+        form.JvHidDeviceController1DeviceData(device, 1, report);
+    }
+    const auto& record = form.SettingsRecord;
+    for (const std::string* address : {&record.SlaveAddress, &record.MasterAddress, &record.GatewayAddress})
+        if (!address->empty() && address->size() != 4)
+            std::abort();
+    if (form.CurrentDevice != &device)
+        std::abort();
+    // What one input changed must not pile up over millions of them.
+    world->unit.clearReceived();
+    form.ui->ComboBox_Wi_Fi_name->clear();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// Units plugged and pulled again and again while the window talks to them.
+#include "support/sim_harness.h"
+#include "ui_main_window.h"
+#include "unit_traffic.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+namespace kavlo::test {
+namespace {
+
+struct StormUnit {
+    sim::SimUnit* unit = nullptr;
+    std::size_t receivedAtPull = 0; // what it had heard when it was last pulled
+};
+
+TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
+{
+    SimHarness h;
+    std::array<StormUnit, 3> units{};
+    const sim::Model models[] = {sim::Model::Calyx, sim::Model::CalyxDuo, sim::Model::Calyx};
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i].unit = &h.plug(models[i]);
+    ASSERT_TRUE(h.settle());
+
+    const auto pluggedDevice = [&h, &units](const HidDevice* device) {
+        for (const StormUnit& u : units)
+            if (h.controller.isPlugged(*u.unit) && h.controller.deviceOf(*u.unit) == device)
+                return true;
+        return false;
+    };
+    // The window's own connection, with a look at every report before the dispatcher gets it.
+    int fromPulled = 0;
+    int delivered = 0;
+    h.controller.setOnDeviceData(
+        [&](HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data) {
+            ++delivered;
+            if (!pluggedDevice(&device))
+                ++fromPulled;
+            h.form->JvHidDeviceController1DeviceData(device, reportId, data);
+        });
+
+    std::mt19937 random(20240611);
+    const auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    for (int round = 0; round < 1000; ++round) {
+        StormUnit& u = units[std::uniform_int_distribution<std::size_t>(0, units.size() - 1)(random)];
+        if (h.controller.isPlugged(*u.unit)) {
+            h.controller.unplug(*u.unit);
+            u.receivedAtPull = u.unit->received().size();
+        } else {
+            h.controller.plug(*u.unit);
+        }
+
+        // A read chain, a search and the status poll are under way at every pull.
+        if (chance(60))
+            h.form->Button_Get_current_parametersClick();
+        if (chance(30))
+            h.form->Button_Search_Wi_FiClick();
+        if (chance(30))
+            h.form->Timer1Timer();
+        if (chance(20))
+            h.form->Timer2Timer();
+        if (chance(50))
+            h.form->Timer3Timer();
+        // Some answers get through before the next change, some do not.
+        for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n)
+            h.controller.deliverNext();
+        if (chance(50))
+            QCoreApplication::processEvents();
+
+        for (const StormUnit& other : units) {
+            if (!h.controller.isPlugged(*other.unit)) {
+                ASSERT_EQ(other.unit->received().size(), other.receivedAtPull) << "round " << round;
+            }
+        }
+        ASSERT_EQ(fromPulled, 0) << "round " << round;
+    }
+    ASSERT_TRUE(h.settle());
+    // Once the last change is handled the window holds only a unit that is there.
+    EXPECT_TRUE(h.form->CurrentDevice == nullptr || pluggedDevice(h.form->CurrentDevice));
+    EXPECT_GT(delivered, 1000) << "the storm should carry real traffic";
+    // A click while no unit is selected is told so; nothing else is ever said.
+    for (const QString& message : h.notifier.messages)
+        ASSERT_EQ(message, h.form->textOf(550));
+
+    for (const StormUnit& u : units)
+        h.controller.unplug(*u.unit);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.form->CurrentDevice, nullptr);
+    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 0);
+}
+
+TEST(PlugStorm, AUnitPluggedBackAfterTheStormReadsNormally)
+{
+    SimHarness h;
+    sim::SimUnit& unit = h.plug();
+    ASSERT_TRUE(h.settle());
+    for (int i = 0; i < 50; ++i) {
+        h.form->Button_Get_current_parametersClick();
+        h.controller.deliverNext();
+        h.controller.unplug(unit);
+        h.controller.plug(unit);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(h.settle());
+    ASSERT_NE(h.form->CurrentDevice, nullptr);
+    unit.clearReceived();
+    h.form->Button_Get_current_parametersClick();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(readRequests(unit), readChain());
+    EXPECT_EQ(h.form->ui->Edit_Password->text(), QString::fromLatin1(unit.value(ParamWifiPassword)));
+}
+
+} // namespace
+} // namespace kavlo::test

@@ -1,0 +1,148 @@
+// Start-up as users meet it: many copies at once, and a settings file that is not what we wrote.
+#include "support/qt_application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kavlo::test {
+namespace {
+
+// Generous: only a hung copy ever waits this long.
+constexpr int kPatienceMs = 120000;
+
+class StartupRaces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(QDir(m_config.path()).mkpath(QStringLiteral("KAVLO RX 4")));
+    }
+
+    void TearDown() override
+    {
+        for (auto& copy : m_copies) {
+            copy->kill();
+            copy->waitForFinished(kPatienceMs);
+        }
+    }
+
+    QString settingsPath() const { return m_config.filePath(QStringLiteral("KAVLO RX 4/User Program.conf")); }
+
+    void writeSettings(const QByteArray& bytes)
+    {
+        QFile::remove(settingsPath());
+        QDir(settingsPath()).removeRecursively();
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QProcess& start(const QString& lang = QStringLiteral("de_DE.UTF-8"))
+    {
+        auto copy = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LANG"), lang);
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        copy->setProcessEnvironment(environment);
+        copy->start(QStringLiteral(KAVLO_STARTUP_PROBE), {});
+        m_copies.push_back(std::move(copy));
+        return *m_copies.back();
+    }
+
+    // What the copy printed by the time it ended or showed its window.
+    static QString outcome(QProcess& copy)
+    {
+        QByteArray output;
+        while (!output.contains("running") && copy.state() != QProcess::NotRunning) {
+            copy.waitForReadyRead(kPatienceMs);
+            output += copy.readAllStandardOutput();
+        }
+        output += copy.readAllStandardOutput();
+        return QString::fromUtf8(output).trimmed();
+    }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    std::vector<std::unique_ptr<QProcess>> m_copies;
+};
+
+TEST_F(StartupRaces, TwentyCopiesStartedAtOnceLeaveExactlyOneRunning)
+{
+    std::vector<QProcess*> copies;
+    for (int i = 0; i < 20; ++i)
+        copies.push_back(&start());
+    int running = 0;
+    for (QProcess* copy : copies) {
+        const QString result = outcome(*copy);
+        if (result == QStringLiteral("running 4")) {
+            ++running;
+            continue;
+        }
+        EXPECT_EQ(result, QString());
+        ASSERT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 0);
+    }
+    EXPECT_EQ(running, 1);
+}
+
+TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
+{
+    struct Case {
+        const char* name;
+        QByteArray contents;
+    };
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+    const Case cases[] = {
+        {"binary noise", noise},
+        {"empty value", "[General]\nNumber%20of%20language=\n"},
+        {"a word", "[General]\nNumber%20of%20language=eleven\n"},
+        {"a list", "[General]\nNumber%20of%20language=1, 2\n"},
+        {"a byte array", "[General]\nNumber%20of%20language=@ByteArray(\\x1)\n"},
+        {"a broken variant", "[General]\nNumber%20of%20language=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xffQ)\n"},
+        {"a rectangle", "[General]\nNumber%20of%20language=@Rect(1 2 3 4)\n"},
+        {"ten", "[General]\nNumber%20of%20language=10\n"},
+        {"minus one", "[General]\nNumber%20of%20language=-1\n"},
+        {"2^32 + 1", "[General]\nNumber%20of%20language=4294967297\n"},
+        {"a fraction", "[General]\nNumber%20of%20language=3.0\n"},
+        {"no section end", "[General\nNumber%20of%20language=3\n"},
+        {"a huge line", "[General]\nNumber%20of%20language=" + QByteArray(1 << 20, '7') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.contents);
+        QProcess& copy = start();
+        EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
+        copy.kill();
+        copy.waitForFinished(kPatienceMs);
+    }
+
+    // What start-up cannot read at all: a folder where the file should be.
+    QFile::remove(settingsPath());
+    ASSERT_TRUE(QDir().mkpath(settingsPath()));
+    QProcess& copy = start();
+    EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
+    copy.kill();
+    copy.waitForFinished(kPatienceMs);
+
+    // And a good value still wins, so the cases above did not merely miss the file.
+    writeSettings("[General]\nNumber%20of%20language=3\n");
+    EXPECT_EQ(outcome(start()), QStringLiteral("running 3"));
+}
+
+} // namespace
+} // namespace kavlo::test
