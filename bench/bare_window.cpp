@@ -203,6 +203,9 @@ int main(int argc, char* argv[])
         {K::Label, -1, 241, 173, 176, 13, "User Manual", 0, true},
     });
 
+    // Keyboard focus on the tabs, as in the program: no text cursor blinks while the window idles.
+    tabs->setFocus();
+
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &window, [] {});
     tick.start(1000);
