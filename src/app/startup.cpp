@@ -39,11 +39,10 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    initWindowResources();
     QFont font(windowFontFamily());
     font.setPixelSize(11);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavlo.svg")));
+    QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
 
     QSettingsLanguageStore languageStore;
     const std::optional<std::string> stored = languageStore.read();

@@ -1,23 +1,28 @@
 #include "ui/window_style.h"
 
+#include "ui/icon_pixels.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
-// The icons live in a static library; naming the resource keeps the linker from dropping it.
-static void initUiResources()
-{
-    Q_INIT_RESOURCE(ui);
-}
-
 namespace kavlo {
 
-void initWindowResources()
+QIcon builtInIcon(const QString& name)
 {
-    static const bool done = (initUiResources(), true);
-    (void)done;
+    // An icon that starts with a pixmap never looks for an icon engine plugin.
+    QIcon icon;
+    for (const IconPixels& image : kIconPixels) {
+        if (name == QLatin1String(image.name))
+            icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels), image.size,
+                                                     image.size, QImage::Format_ARGB32_Premultiplied)));
+    }
+    return icon;
 }
 
 void setBackgroundColour(QWidget* widget, const QColor& colour)
