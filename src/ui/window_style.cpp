@@ -12,6 +12,21 @@
 #include <QWidget>
 
 namespace kavlo {
+namespace {
+
+constexpr QPalette::ColorRole kBackgroundRoles[] = {QPalette::Window, QPalette::Base, QPalette::Button};
+constexpr QPalette::ColorGroup kColourGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+bool hasBackgroundColour(const QPalette& colours, const QColor& colour)
+{
+    for (const auto role : kBackgroundRoles)
+        for (const auto group : kColourGroups)
+            if (colours.color(group, role) != colour)
+                return false;
+    return true;
+}
+
+} // namespace
 
 QIcon builtInIcon(const QString& name)
 {
@@ -27,12 +42,14 @@ QIcon builtInIcon(const QString& name)
 
 void setBackgroundColour(QWidget* widget, const QColor& colour)
 {
+    // The status panels are set on every poll reply, mostly to the colour they already have.
+    if (widget->autoFillBackground() && widget->testAttribute(Qt::WA_SetPalette)
+        && hasBackgroundColour(widget->palette(), colour))
+        return;
     QPalette colours = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-        colours.setColor(QPalette::Active, role, colour);
-        colours.setColor(QPalette::Inactive, role, colour);
-        colours.setColor(QPalette::Disabled, role, colour);
-    }
+    for (const auto role : kBackgroundRoles)
+        for (const auto group : kColourGroups)
+            colours.setColor(group, role, colour);
     widget->setPalette(colours);
     widget->setAutoFillBackground(true);
 }
