@@ -4,7 +4,7 @@
 // with the same 1 ms pause after each answer and does nothing else; it runs between the program's
 // chains in the same process. Each chain starts right after a status poll has been answered, so
 // the once-a-second poll never falls into it.
-//   bench_read_chain [--runs N]
+//   bench_read_chain [--runs N] [--title T]
 #include "app/startup.h"
 #include "bench/stats.h"
 #include "device/frames.h"
@@ -85,7 +85,7 @@ private:
 
 class ChainBench {
 public:
-    explicit ChainBench(int runs) : m_runs(runs) {}
+    ChainBench(int runs, std::string title) : m_runs(runs), m_title(std::move(title)) {}
 
     void start(TForm1& window, kavlo::sim::SimController& controller, kavlo::sim::SimUnit& unit)
     {
@@ -105,7 +105,7 @@ public:
         const Summary chain = summarise(m_chainMs);
         const Summary floor = summarise(m_floorMs);
         std::printf("\n");
-        printHeader("Read chain (" + std::to_string(m_chainMs.size()) + " runs)");
+        printHeader(m_title + " (" + std::to_string(m_chainMs.size()) + " runs)");
         printRow("click to handled answer of 47", chain, "ms");
         printRow("floor: bare client, same bus", floor, "ms");
         printRow("nominal floor: 22 x (1+1+1 ms)", {kNominalFloorMs, kNominalFloorMs, kNominalFloorMs}, "ms");
@@ -172,6 +172,7 @@ private:
     }
 
     int m_runs;
+    std::string m_title;
     TForm1* m_window = nullptr;
     kavlo::sim::SimUnit* m_unit = nullptr;
     FloorClient m_floor;
@@ -187,9 +188,12 @@ private:
 int main(int argc, char* argv[])
 {
     int runs = 15;
+    std::string title = "Read chain";
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--title") == 0)
+            title = argv[i + 1];
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -206,7 +210,7 @@ int main(int argc, char* argv[])
         return sim;
     };
     options.onRunning = [&](TForm1& window) {
-        bench = std::make_unique<ChainBench>(runs);
+        bench = std::make_unique<ChainBench>(runs, title);
         bench->start(window, *controller, *unit);
     };
     const int code = kavlo::runProgram(argc, argv, options);
