@@ -191,6 +191,21 @@ void BM_FloorReport(benchmark::State& state)
 }
 BENCHMARK(BM_FloorReport);
 
+// A text report: copy it out and make a string of the payload up to its first zero byte.
+void BM_FloorTextReport(benchmark::State& state)
+{
+    const auto data = inputReport({kavlo::ParamSerialNumber, 24, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
+                                   'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X'});
+    for (auto _ : state) {
+        std::uint8_t copy[64];
+        std::memcpy(copy, data.data(), sizeof copy);
+        benchmark::DoNotOptimize(copy);
+        const char* text = reinterpret_cast<const char*>(copy + 2);
+        benchmark::DoNotOptimize(std::string(text, strnlen(text, sizeof copy - 2)));
+    }
+}
+BENCHMARK(BM_FloorTextReport);
+
 // A scan line: find the first two quotes and copy what lies between.
 void BM_FloorNameSpan(benchmark::State& state)
 {
@@ -229,6 +244,8 @@ BENCHMARK_CAPTURE(BM_FloorDescriptorWalk, composite, compositeDescriptor());
 const std::pair<const char*, const char*> kFloors[] = {
     {"BM_BuildFrames/", "BM_FloorFrames/"},
     {"BM_SendParameter/", "BM_FloorSend/"},
+    {"BM_HandleReport/text", "BM_FloorTextReport"},
+    {"BM_HandleReport/serial", "BM_FloorTextReport"},
     {"BM_HandleReport/", "BM_FloorReport"},
     {"BM_ExtractNetworkName", "BM_FloorNameSpan"},
     {"BM_ParseReportDescriptor/", "BM_FloorDescriptorWalk/"},
@@ -254,7 +271,7 @@ public:
 
     void Finalize() override
     {
-        std::printf("%-44s %9s %9s %9s   %-30s %7s\n", "Hot paths (ns per call)", "min", "median", "max",
+        std::printf("%-44s %9s %9s %9s   %-34s %7s\n", "Hot paths (ns per call)", "min", "median", "max",
                     "floor", "ratio");
         for (const std::string& name : m_order) {
             if (name.rfind("BM_Floor", 0) == 0)
@@ -262,7 +279,7 @@ public:
             const auto s = stats(m_times[name]);
             const std::string floor = floorOf(name);
             const auto f = m_times.count(floor) ? stats(m_times[floor]) : Stats{};
-            std::printf("  %-42s %9.1f %9.1f %9.1f   %-30s", name.c_str(), s.min, s.median, s.max, floor.c_str());
+            std::printf("  %-42s %9.1f %9.1f %9.1f   %-34s", name.c_str(), s.min, s.median, s.max, floor.c_str());
             if (f.median > 0)
                 std::printf(" %7.2f\n", s.median / f.median);
             else
@@ -289,8 +306,7 @@ private:
             const std::string p = prefix;
             if (name.rfind(p, 0) != 0)
                 continue;
-            // A floor that ends in '/' takes the benchmark's argument; a report of any kind is read
-            // against the one report floor.
+            // A floor that ends in '/' takes the benchmark's argument; the others stand alone.
             return p.back() == '/' && std::string(floor).back() == '/' ? floor + name.substr(p.size()) : floor;
         }
         return {};
