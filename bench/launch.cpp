@@ -209,6 +209,7 @@ int runStartup(const Options& options)
 
     std::vector<double> programMs, bareMs, programKb, bareKb;
     for (int run = 0; run < options.runs; ++run) {
+        // One pair per round, started back to back, so both see much the same machine.
         // Alternate which goes first, so neither always finds the caches left by the other.
         for (int k = 0; k < 2; ++k) {
             const bool isProgram = (run + k) % 2 == 0;
@@ -228,10 +229,10 @@ int runStartup(const Options& options)
     printHeader(options.title + " (" + std::to_string(options.runs) + " runs)");
     printRow(name + ": to first paint", pMs, "ms");
     printRow(bareName + ": to first paint", bMs, "ms");
-    printRatio("ratio", pMs, bMs, 1.15);
+    printRatio("ratio", programMs, bareMs, 1.15);
     printRow(name + ": peak memory", pKb, "MiB");
     printRow(bareName + ": peak memory", bKb, "MiB");
-    printRatio("ratio", pKb, bKb, 1.2);
+    printRatio("ratio", programKb, bareKb, 1.2);
     return 0;
 }
 
@@ -265,7 +266,7 @@ int runIdle(const Options& options)
                 std::to_string(options.seconds) + " s)");
     printRow(baseName(options.program[0]) + ": processor time", p, "ms");
     printRow(baseName(options.bare[0]) + ": processor time", b, "ms");
-    printRatio("ratio", p, b, 1.5);
+    printRatio("ratio", programMs, bareMs, 1.5);
     return 0;
 }
 

@@ -109,7 +109,7 @@ public:
         printRow("click to handled answer of 47", chain, "ms");
         printRow("floor: bare client, same bus", floor, "ms");
         printRow("nominal floor: 22 x (1+1+1 ms)", {kNominalFloorMs, kNominalFloorMs, kNominalFloorMs}, "ms");
-        printRatio("ratio to the floor", chain, floor, 1.10);
+        printRatio("ratio to the floor", m_chainMs, m_floorMs, 1.10);
         std::printf("  %-34s %10.3f\n", "ratio to the nominal floor", chain.median / kNominalFloorMs);
         if (m_disturbed)
             std::printf("  %d chain(s) saw other requests in between and were left out\n", m_disturbed);
@@ -127,14 +127,17 @@ private:
             QTimer::singleShot(0, m_window, [this] { click(); });
         } else if (m_state == State::Chain && code == kavlo::ParamGatewayAddress) {
             const double ms = msSince(m_clicked);
-            if (chainWasClean())
-                m_chainMs.push_back(ms);
-            else
+            const bool clean = chainWasClean();
+            if (!clean)
                 ++m_disturbed;
             m_state = State::Floor;
-            QTimer::singleShot(0, m_window, [this] {
-                m_floor.run([this](double floorMs) {
-                    m_floorMs.push_back(floorMs);
+            QTimer::singleShot(0, m_window, [this, ms, clean] {
+                m_floor.run([this, ms, clean](double floorMs) {
+                    // Kept in pairs, each chain with the floor measured right after it.
+                    if (clean) {
+                        m_chainMs.push_back(ms);
+                        m_floorMs.push_back(floorMs);
+                    }
                     m_state = State::WaitingForPoll;
                     if (complete())
                         QApplication::exit(0);

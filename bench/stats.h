@@ -34,14 +34,23 @@ inline void printHeader(const std::string& title)
     std::printf("%-36s %10s %10s %10s\n", title.c_str(), "min", "median", "max");
 }
 
-// The ratio of the medians against a target; the minimums' ratio beside it, as the figure least
-// disturbed by other work on the machine.
-inline void printRatio(const std::string& name, const Summary& measured, const Summary& floor, double target)
+// The ratio of the medians against a target, the figure judged. Beside it the ratio of the
+// minimums, least disturbed by other work on the machine, and the median of the run-by-run ratios
+// (measured[i] against floor[i], taken together), least disturbed by load that comes and goes.
+inline void printRatio(const std::string& name, const std::vector<double>& measured,
+                       const std::vector<double>& floor, double target)
 {
-    const double ratio = floor.median > 0 ? measured.median / floor.median : 0;
-    const double minRatio = floor.min > 0 ? measured.min / floor.min : 0;
-    std::printf("  %-34s %10.3f  (minimums %.3f)  target <= %.2f: %s\n", name.c_str(), ratio, minRatio, target,
-                ratio <= target ? "holds" : "DOES NOT HOLD");
+    const Summary m = summarise(measured);
+    const Summary f = summarise(floor);
+    const double ratio = f.median > 0 ? m.median / f.median : 0;
+    const double minRatio = f.min > 0 ? m.min / f.min : 0;
+    std::vector<double> pairs;
+    for (std::size_t i = 0; i < std::min(measured.size(), floor.size()); ++i) {
+        if (floor[i] > 0)
+            pairs.push_back(measured[i] / floor[i]);
+    }
+    std::printf("  %-34s %10.3f  (minimums %.3f, run by run %.3f)  target <= %.2f: %s\n", name.c_str(), ratio,
+                minRatio, summarise(pairs).median, target, ratio <= target ? "holds" : "DOES NOT HOLD");
 }
 
 } // namespace kavlo::bench
