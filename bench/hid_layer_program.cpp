@@ -37,12 +37,26 @@ class BusHandle final : public kavlo::HidHandle {
 public:
     explicit BusHandle(Bus& bus) : m_bus(bus) {}
 
+    // Like the program's own handle on a hidraw node: waits for a report without a limit unless
+    // given one, and a stop wakes it.
+    bool wakeable() const override { return true; }
+
+    void interrupt() override
+    {
+        std::lock_guard lock(m_bus.mutex);
+        m_interrupted = true;
+        m_bus.arrived.notify_all();
+    }
+
     int read(std::span<std::uint8_t> buffer, int timeoutMs) override
     {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = timeoutMs < 0 ? Clock::time_point::max()
+                                            : Clock::now() + std::chrono::milliseconds(timeoutMs);
         std::unique_lock lock(m_bus.mutex);
         for (;;) {
             const auto now = Clock::now();
+            if (m_interrupted)
+                return 0;
             if (!m_bus.inbound.empty() && m_bus.inbound.front().first <= now) {
                 const auto& report = m_bus.inbound.front().second;
                 const std::size_t n = std::min(report.size(), buffer.size());
@@ -52,8 +66,11 @@ public:
             }
             if (now >= deadline)
                 return 0;
-            const auto wake = m_bus.inbound.empty() ? deadline : std::min(deadline, m_bus.inbound.front().first);
-            m_bus.arrived.wait_until(lock, wake);
+            if (m_bus.inbound.empty() && timeoutMs < 0)
+                m_bus.arrived.wait(lock);
+            else
+                m_bus.arrived.wait_until(lock, m_bus.inbound.empty() ? deadline
+                                                                     : std::min(deadline, m_bus.inbound.front().first));
         }
     }
 
@@ -77,6 +94,7 @@ public:
 private:
     Bus& m_bus;
     kavlo::ThreadSleeper m_sleeper;
+    bool m_interrupted = false; // guarded by the bus mutex
 };
 
 class SimulatedNode final : public kavlo::HidBackend {
