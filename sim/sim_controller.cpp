@@ -210,6 +210,8 @@ bool SimController::write(Device& device, std::span<const std::uint8_t> report)
         return false;
     if (report.size() != static_cast<std::size_t>(std::max(device.outputReportLength(), 0)))
         return false;
+    if (m_outputDelay > std::chrono::milliseconds(0))
+        m_sleeper->sleep(m_outputDelay);
     if (!device.unit)
         return true;
     trace(unitNumber(*device.unit), report);

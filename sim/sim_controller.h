@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/hid_controller.h"
+#include "settings/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <QObject>
@@ -61,6 +62,12 @@ public:
 
     // How long the bus takes to carry one input report; 0 delivers on the next loop turn.
     void setUsbDelay(std::chrono::milliseconds delay) { m_usbDelay = delay; }
+    // How long a write blocks before the unit has the report, like a USB write that returns
+    // once the report is handed over; 0 hands it over at once.
+    void setOutputDelay(std::chrono::milliseconds delay) { m_outputDelay = delay; }
+    // Takes the blocking waits of the output delay instead of the thread; the caller keeps it
+    // alive as long as the controller.
+    void setSleeper(Sleeper& sleeper) { m_sleeper = &sleeper; }
     // Has a checked-out unit send count unsolicited reports back to back.
     void flood(SimUnit& unit, std::size_t count);
 
@@ -105,6 +112,9 @@ private:
     std::vector<std::unique_ptr<SimUnit>> m_ownedUnits;
     std::vector<const SimUnit*> m_numbered;
     std::chrono::milliseconds m_usbDelay{0};
+    std::chrono::milliseconds m_outputDelay{0};
+    ThreadSleeper m_threadSleeper;
+    Sleeper* m_sleeper = &m_threadSleeper;
     std::chrono::milliseconds m_clockPeriod{1000};
     std::uint64_t m_nextSeq = 0;
     int m_nextForeignHandle = 1;

@@ -2,6 +2,7 @@
 kavlo_gtest(hid_core_tests
   hid/report_descriptor_test.cpp
   hid/device_reader_test.cpp
+  hid/node_reader_test.cpp
 )
 if(TARGET kavlo_gui)
   kavlo_gtest(hid_controller_tests hid/hidapi_controller_test.cpp LIBS kavlo_gui)

@@ -41,11 +41,10 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    initWindowResources();
     QFont font(windowFontFamily());
     font.setPixelSize(11);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavlo.svg")));
+    QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
 
     QSettingsLanguageStore languageStore;
     const std::optional<std::string> stored = languageStore.read();

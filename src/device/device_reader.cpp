@@ -5,17 +5,19 @@
 namespace kavlo {
 
 std::shared_ptr<DeviceReader> DeviceReader::create(int inputReportLength, ReadFunction read, PostFunction post,
-                                                   ReportHandler handler)
+                                                   ReportHandler handler, InterruptFunction interrupt)
 {
-    return std::shared_ptr<DeviceReader>(
-        new DeviceReader(inputReportLength, std::move(read), std::move(post), std::move(handler)));
+    return std::shared_ptr<DeviceReader>(new DeviceReader(inputReportLength, std::move(read), std::move(post),
+                                                          std::move(handler), std::move(interrupt)));
 }
 
-DeviceReader::DeviceReader(int inputReportLength, ReadFunction read, PostFunction post, ReportHandler handler)
+DeviceReader::DeviceReader(int inputReportLength, ReadFunction read, PostFunction post, ReportHandler handler,
+                           InterruptFunction interrupt)
     : m_reportLength(static_cast<std::size_t>(std::max(inputReportLength, 1))),
       m_read(std::move(read)),
       m_post(std::move(post)),
-      m_handler(std::move(handler))
+      m_handler(std::move(handler)),
+      m_interrupt(std::move(interrupt))
 {
 }
 
@@ -39,11 +41,15 @@ void DeviceReader::stop()
         m_report.clear();
     }
     m_handed.notify_all();
+    // A read that waits for the device ends now instead of at its timeout.
+    if (m_interrupt && m_thread.joinable())
+        m_interrupt();
     if (m_thread.joinable())
         m_thread.join();
     // Only the joined thread used these; the handler may be running right now and stays.
     m_read = nullptr;
     m_post = nullptr;
+    m_interrupt = nullptr;
 }
 
 bool DeviceReader::failed() const

@@ -20,9 +20,12 @@ namespace kavlo {
 class DeviceReader : public std::enable_shared_from_this<DeviceReader> {
 public:
     // Reads one report into buffer, which is zeroed and as long as one input report. Returns the
-    // bytes read, 0 when nothing came within the read's short timeout, negative when the device
-    // is gone or failed. Runs on the reader thread only.
+    // bytes read, 0 when nothing came within the read's timeout or the read was woken by the
+    // interrupt function, negative when the device is gone or failed. Reader thread only.
     using ReadFunction = std::function<int(std::span<std::uint8_t> buffer)>;
+    // Wakes a read that waits, from the thread that stops the reader; the read then returns 0.
+    // Without one, every read must end by itself within a short timeout.
+    using InterruptFunction = std::function<void()>;
     // Queues deliver to run soon on the user-interface thread. Must not block. deliver holds no
     // owning reference, so it may safely outlive the reader and then does nothing.
     using PostFunction = std::function<void(std::function<void()> deliver)>;
@@ -30,7 +33,7 @@ public:
     using ReportHandler = std::function<void(std::uint8_t reportId, std::span<const std::uint8_t> data)>;
 
     static std::shared_ptr<DeviceReader> create(int inputReportLength, ReadFunction read, PostFunction post,
-                                                ReportHandler handler);
+                                                ReportHandler handler, InterruptFunction interrupt = {});
     ~DeviceReader();
 
     DeviceReader(const DeviceReader&) = delete;
@@ -45,7 +48,8 @@ public:
     bool failed() const;
 
 private:
-    DeviceReader(int inputReportLength, ReadFunction read, PostFunction post, ReportHandler handler);
+    DeviceReader(int inputReportLength, ReadFunction read, PostFunction post, ReportHandler handler,
+                 InterruptFunction interrupt);
     void run();
     // User-interface thread: hands the held report to the handler and lets the reader go on
     // once the handler has returned. Does nothing once stopped.
@@ -55,6 +59,7 @@ private:
     ReadFunction m_read;
     PostFunction m_post;
     ReportHandler m_handler;
+    InterruptFunction m_interrupt;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_handed;

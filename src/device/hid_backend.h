@@ -25,8 +25,13 @@ struct HidDeviceInfo {
 class HidHandle {
 public:
     virtual ~HidHandle() = default;
-    // Bytes read into buffer, 0 when nothing came within timeoutMs, negative on failure.
+    // Bytes read into buffer, 0 when nothing came within timeoutMs (negative: no limit) or the
+    // handle has been interrupted, negative on failure.
     virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
+    // True when interrupt() wakes a read that waits; its reads may then wait without a limit.
+    virtual bool wakeable() const { return false; }
+    // Any thread: a read waiting on this handle, and every later one, returns 0 at once.
+    virtual void interrupt() {}
     // Writes one whole report, report-ID byte first; false on failure.
     virtual bool write(std::span<const std::uint8_t> report) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "device/device_reader.h"
 #include "device/frames.h"
+#include "device/node_reader.h"
 
 #include <hidapi.h>
 
@@ -19,17 +20,20 @@ namespace kavlo {
 
 namespace {
 
+// Writes go through the HID library. Reads take the hidraw node directly, as the library's own
+// hidraw reads do, but on a descriptor that a stop can wake: a read then waits for the next report
+// however long that takes, and an idle unit costs the reader no wake-ups.
 class HidapiHandle final : public HidHandle {
 public:
-    explicit HidapiHandle(hid_device* device) : m_device(device) {}
+    HidapiHandle(hid_device* device, const std::string& path) : m_device(device), m_reader(path) {}
     ~HidapiHandle() override { hid_close(m_device); }
     HidapiHandle(const HidapiHandle&) = delete;
     HidapiHandle& operator=(const HidapiHandle&) = delete;
 
-    int read(std::span<std::uint8_t> buffer, int timeoutMs) override
-    {
-        return hid_read_timeout(m_device, buffer.data(), buffer.size(), timeoutMs);
-    }
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override { return m_reader.read(buffer, timeoutMs); }
+
+    bool wakeable() const override { return m_reader.wakeable(); }
+    void interrupt() override { m_reader.interrupt(); }
 
     bool write(std::span<const std::uint8_t> report) override
     {
@@ -38,6 +42,7 @@ public:
 
 private:
     hid_device* m_device;
+    NodeReader m_reader;
 };
 
 std::string toUtf8(const wchar_t* text)
@@ -98,7 +103,7 @@ public:
         hid_device* device = hid_open_path(path.c_str());
         if (!device)
             return nullptr;
-        return std::make_unique<HidapiHandle>(device);
+        return std::make_unique<HidapiHandle>(device, path);
     }
 
     std::optional<ReportLengths> reportLengths(const std::string& path) override
@@ -285,8 +290,8 @@ HidDevice* HidapiController::checkOutByIndex(int index)
     const HidDeviceInfo& info = entry.listed->info();
     const auto lengths = m_backend->reportLengths(info.path);
     auto writeHandle = m_backend->open(info.path);
-    std::unique_ptr<HidHandle> readHandle = writeHandle ? m_backend->open(info.path) : nullptr;
-    const bool open = writeHandle && readHandle;
+    std::unique_ptr<HidHandle> openReadHandle = writeHandle ? m_backend->open(info.path) : nullptr;
+    const bool open = writeHandle && openReadHandle;
     if (!open)
         writeHandle.reset();
 
@@ -294,9 +299,9 @@ HidDevice* HidapiController::checkOutByIndex(int index)
     BackendDevice* const raw = device.get();
     if (open && raw->inputReportLength() > 0) {
         const bool numbered = raw->numbered();
-        const int timeoutMs = m_options.readTimeoutMs;
-        auto read = [handle = std::shared_ptr<HidHandle>(std::move(readHandle)), numbered,
-                     timeoutMs](std::span<std::uint8_t> buffer) {
+        const std::shared_ptr<HidHandle> readHandle = std::move(openReadHandle);
+        const int timeoutMs = readHandle->wakeable() ? -1 : m_options.readTimeoutMs;
+        auto read = [handle = readHandle, numbered, timeoutMs](std::span<std::uint8_t> buffer) {
             if (numbered)
                 return handle->read(buffer, timeoutMs);
             // Unnumbered reports come without an ID byte; a zero stands in for it.
@@ -309,8 +314,9 @@ HidDevice* HidapiController::checkOutByIndex(int index)
         auto handle = [this, raw](std::uint8_t reportId, std::span<const std::uint8_t> data) {
             raiseDeviceData(*raw, reportId, data);
         };
+        auto interrupt = [handle = readHandle] { handle->interrupt(); };
         auto reader = DeviceReader::create(raw->inputReportLength(), std::move(read), std::move(post),
-                                           std::move(handle));
+                                           std::move(handle), std::move(interrupt));
         reader->start();
         raw->setReader(std::move(reader));
     }

@@ -33,7 +33,8 @@ public:
         std::chrono::milliseconds settleTime{150};
         // Without a watch, enumerations are compared this often.
         std::chrono::milliseconds pollInterval{1000};
-        // How long one read waits before looking at the stop flag again.
+        // How long one read of a handle that cannot be woken waits before looking at the stop
+        // flag again. Reads of a wakeable handle wait for the next report: a stop wakes them.
         int readTimeoutMs = 50;
     };
 

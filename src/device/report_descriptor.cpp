@@ -29,29 +29,31 @@ struct GlobalState {
     std::uint8_t reportId = 0;
 };
 
-// Bits declared so far for every report ID of one direction.
-using ReportBits = std::array<std::uint64_t, 256>;
+// Bits declared so far for every report ID of one direction, and the most of any one ID, kept as
+// the bits are added so that no pass over all 256 IDs is needed at the end.
+struct ReportBits {
+    std::array<std::uint64_t, 256> perId{};
+    std::uint64_t largest = 0;
+};
 
 bool addBits(ReportBits& bits, const GlobalState& state)
 {
     // Both factors fit 32 bits, so the product cannot wrap 64 bits.
     const std::uint64_t added = std::uint64_t{state.reportSize} * state.reportCount;
-    std::uint64_t& total = bits[state.reportId];
+    std::uint64_t& total = bits.perId[state.reportId];
     if (added > kMaxReportBits - total)
         return false;
     total += added;
+    bits.largest = std::max(bits.largest, total);
     return true;
 }
 
 int largestReport(const ReportBits& bits)
 {
-    std::uint64_t largest = 0;
-    for (const std::uint64_t reportBits : bits)
-        largest = std::max(largest, reportBits);
-    if (largest == 0)
+    if (bits.largest == 0)
         return 0;
     // The ID byte, or the zero byte written in its place, comes first either way.
-    return static_cast<int>((largest + 7) / 8) + 1;
+    return static_cast<int>((bits.largest + 7) / 8) + 1;
 }
 
 } // namespace
@@ -61,8 +63,8 @@ std::optional<ReportLengths> parseReportDescriptor(std::span<const std::uint8_t>
     GlobalState state;
     std::array<GlobalState, kMaxPushDepth> stack{};
     std::size_t depth = 0;
-    ReportBits inputBits{};
-    ReportBits outputBits{};
+    ReportBits inputBits;
+    ReportBits outputBits;
     bool numbered = false;
 
     std::size_t pos = 0;

@@ -45,7 +45,6 @@ TForm1::TForm1(const kavlo::FormServices& services, QWidget* parent)
       JvHidDeviceController1(services.controller),
       m_services(services)
 {
-    kavlo::initWindowResources();
     ui->setupUi(this);
     setUpLook();
 
@@ -74,7 +73,7 @@ void TForm1::setUpLook()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(728, 488);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kavlo.svg")));
+    setWindowIcon(kavlo::builtInIcon(QStringLiteral("kavlo")));
 
     // The window itself is painted in the system's window (text field) colour.
     setBackgroundRole(QPalette::Base);
@@ -112,7 +111,7 @@ void TForm1::setUpLook()
         field->setLocale(QLocale::c());
 
     // The password is masked unless the user asks to see it.
-    auto* reveal = ui->Edit_Password->addAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
+    auto* reveal = ui->Edit_Password->addAction(kavlo::builtInIcon(QStringLiteral("reveal")),
                                                 QLineEdit::TrailingPosition);
     reveal->setObjectName(QStringLiteral("Action_Reveal_password"));
     reveal->setCheckable(true);

@@ -1,33 +1,55 @@
 #include "ui/window_style.h"
 
+#include "ui/icon_pixels.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
-// The icons live in a static library; naming the resource keeps the linker from dropping it.
-static void initUiResources()
+namespace kavlo {
+namespace {
+
+constexpr QPalette::ColorRole kBackgroundRoles[] = {QPalette::Window, QPalette::Base, QPalette::Button};
+constexpr QPalette::ColorGroup kColourGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+bool hasBackgroundColour(const QPalette& colours, const QColor& colour)
 {
-    Q_INIT_RESOURCE(ui);
+    for (const auto role : kBackgroundRoles)
+        for (const auto group : kColourGroups)
+            if (colours.color(group, role) != colour)
+                return false;
+    return true;
 }
 
-namespace kavlo {
+} // namespace
 
-void initWindowResources()
+QIcon builtInIcon(const QString& name)
 {
-    static const bool done = (initUiResources(), true);
-    (void)done;
+    // An icon that starts with a pixmap never looks for an icon engine plugin.
+    QIcon icon;
+    for (const IconPixels& image : kIconPixels) {
+        if (name == QLatin1String(image.name))
+            icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels), image.size,
+                                                     image.size, QImage::Format_ARGB32_Premultiplied)));
+    }
+    return icon;
 }
 
 void setBackgroundColour(QWidget* widget, const QColor& colour)
 {
+    // The status panels are set on every poll reply, mostly to the colour they already have.
+    if (widget->autoFillBackground() && widget->testAttribute(Qt::WA_SetPalette)
+        && hasBackgroundColour(widget->palette(), colour))
+        return;
     QPalette colours = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-        colours.setColor(QPalette::Active, role, colour);
-        colours.setColor(QPalette::Inactive, role, colour);
-        colours.setColor(QPalette::Disabled, role, colour);
-    }
+    for (const auto role : kBackgroundRoles)
+        for (const auto group : kColourGroups)
+            colours.setColor(group, role, colour);
     widget->setPalette(colours);
     widget->setAutoFillBackground(true);
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QIcon;
 class QWidget;
 
 namespace kavlo {
@@ -16,8 +17,8 @@ inline const QColor kStatusLime{0, 255, 0};
 void setBackgroundColour(QWidget* widget, const QColor& colour);
 QColor backgroundColour(const QWidget* widget);
 
-// Registers the window's icons; safe to call more than once.
-void initWindowResources();
+// One of the program's icons, "kavlo" or "reveal", at every size it was drawn in at build time.
+QIcon builtInIcon(const QString& name);
 
 // The family of the window's font: Tahoma, loaded from the Wine font files when the system has
 // none, otherwise the system's sans serif. Needs a QGuiApplication.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 #include <thread>
 
@@ -201,6 +203,40 @@ TEST(DeviceReader, HandlerMayStopAndDropItsOwnReader)
 
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(owner, nullptr);
+}
+
+TEST(DeviceReader, StopWakesAReadThatWaitsForTheDevice)
+{
+    // A read with no timeout: it ends only when woken.
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool interrupted = false;
+    std::atomic<int> reads{0};
+    UiQueue ui;
+    auto reader = DeviceReader::create(
+        4,
+        [&](std::span<std::uint8_t>) {
+            ++reads;
+            std::unique_lock lock(mutex);
+            woken.wait_for(lock, kGuard, [&] { return interrupted; });
+            return 0;
+        },
+        [&ui](std::function<void()> deliver) { ui.post(std::move(deliver)); },
+        [](std::uint8_t, std::span<const std::uint8_t>) {},
+        [&] {
+            std::lock_guard lock(mutex);
+            interrupted = true;
+            woken.notify_all();
+        });
+    reader->start();
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (reads == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
+    reader->stop();
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(reads, 1) << "no read after the stop";
 }
 
 TEST(DeviceReader, FailedReadEndsTheReaderQuietly)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -21,15 +22,21 @@ using Bytes = std::vector<std::uint8_t>;
 // One device node of the fake system: what its handles read and what was written to it.
 struct FakeNode {
     std::mutex mutex;
+    std::condition_variable changed;
     std::deque<Bytes> incoming;
     std::vector<Bytes> written;
     bool gone = false;
     std::atomic<int> openHandles{0};
+    // A node whose handles can be woken: reads wait for a report, and what they were told.
+    bool wakeable = false;
+    bool interrupted = false;
+    std::set<int> readTimeouts;
 
     void send(Bytes report)
     {
         std::lock_guard lock(mutex);
         incoming.push_back(std::move(report));
+        changed.notify_all();
     }
 };
 
@@ -38,10 +45,28 @@ public:
     explicit FakeHandle(std::shared_ptr<FakeNode> node) : m_node(std::move(node)) { ++m_node->openHandles; }
     ~FakeHandle() override { --m_node->openHandles; }
 
-    int read(std::span<std::uint8_t> buffer, int) override
+    bool wakeable() const override { return m_node->wakeable; }
+
+    void interrupt() override
+    {
+        std::lock_guard lock(m_node->mutex);
+        m_node->interrupted = true;
+        m_node->changed.notify_all();
+    }
+
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override
     {
         {
-            std::lock_guard lock(m_node->mutex);
+            std::unique_lock lock(m_node->mutex);
+            if (m_node->wakeable) {
+                m_node->readTimeouts.insert(timeoutMs);
+                // Only a broken controller that never wakes the read meets the guard.
+                m_node->changed.wait_for(lock, 10s, [this] {
+                    return m_node->gone || m_node->interrupted || !m_node->incoming.empty();
+                });
+                if (m_node->interrupted)
+                    return 0;
+            }
             if (m_node->gone)
                 return -1;
             if (!m_node->incoming.empty()) {
@@ -326,6 +351,25 @@ TEST_F(HidapiControllerTest, CheckInFromInsideTheHandlerEndsDelivery)
     ASSERT_TRUE(waitForReports(1));
     processEvents();
     EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(HidapiControllerTest, WakeableHandleWaitsForReportsAndCheckInWakesIt)
+{
+    devices = {unit("/dev/hidraw0")};
+    devices[0].node->wakeable = true;
+    makeController();
+    controller->start();
+    processEvents();
+    const auto node = m_backend->node("/dev/hidraw0");
+    HidDevice* device = controller->checkOutByIndex(0);
+    ASSERT_NE(device, nullptr);
+    node->send({1, 5, 1, 1});
+    ASSERT_TRUE(waitForReports(1));
+
+    controller->checkIn(device);
+    std::lock_guard lock(node->mutex);
+    EXPECT_TRUE(node->interrupted) << "the stop wakes the waiting read";
+    EXPECT_EQ(node->readTimeouts, std::set<int>{-1}) << "reads wait for the next report, however long";
 }
 
 TEST_F(HidapiControllerTest, UnnumberedReportsGetAZeroIdByte)

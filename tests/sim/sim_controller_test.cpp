@@ -258,6 +258,29 @@ TEST(SimController, WritesTheUnitRefuses)
     b.controller.checkIn(other);
 }
 
+TEST(SimController, AcceptedWritesBlockForTheOutputDelay)
+{
+    struct RecordingSleeper final : Sleeper {
+        std::vector<std::chrono::milliseconds> pauses;
+        void sleep(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
+    };
+    Bench b;
+    RecordingSleeper sleeper;
+    b.controller.setSleeper(sleeper);
+    SimUnit unit;
+    b.controller.plug(unit);
+    HidDevice* device = b.controller.checkOutByIndex(0);
+    request(device, ParamDeviceMode);
+    EXPECT_TRUE(sleeper.pauses.empty()) << "no wait unless a delay is set";
+
+    b.controller.setOutputDelay(1ms);
+    request(device, ParamDeviceMode);
+    EXPECT_FALSE(device->writeFile(Bytes(64, 0))) << "a refused write does not wait";
+    EXPECT_THAT(sleeper.pauses, ElementsAre(1ms));
+    ASSERT_TRUE(b.controller.runUntilIdle());
+    EXPECT_EQ(b.deliveredCodes(), Bytes({ParamDeviceMode, ParamDeviceMode}));
+}
+
 TEST(SimController, TruncatedAndFloodedReports)
 {
     Bench b;

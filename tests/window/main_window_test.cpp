@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -206,6 +207,27 @@ TEST(MainWindow, PasswordIsMaskedUntilTheUserRevealsIt)
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
     reveal->trigger();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+// The icons come from pixels drawn at build time: a lost icon or size would show a blank.
+TEST(MainWindow, WindowAndRevealButtonShowTheirIcons)
+{
+    FormHarness h;
+    const QList<QSize> sizes = h.form->windowIcon().availableSizes();
+    for (const int size : {16, 24, 32, 48, 64})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+
+    auto* reveal = h.form->ui->Edit_Password->findChild<QAction*>(QStringLiteral("Action_Reveal_password"));
+    ASSERT_NE(reveal, nullptr);
+    const QImage eye = reveal->icon().pixmap(16, 16).toImage();
+    int inked = 0;
+    for (int y = 0; y < eye.height(); ++y)
+        for (int x = 0; x < eye.width(); ++x)
+            inked += qAlpha(eye.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 16);
+    EXPECT_LT(inked, 16 * 16) << "an eye, not a filled square";
+
+    EXPECT_TRUE(builtInIcon(QStringLiteral("no such icon")).isNull());
 }
 
 TEST(MainWindow, SliderReadoutsFollowThePositionWithinTheRange)

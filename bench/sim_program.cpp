@@ -1,0 +1,21 @@
+// The program as users run it, with one simulated single-fan unit on a bus that takes 1 ms per
+// report each way in place of the computer's HID devices: the unit is found, selected and polled
+// like a real one.
+#include "app/startup.h"
+#include "sim/sim_controller.h"
+
+#include <chrono>
+
+int main(int argc, char* argv[])
+{
+    using namespace std::chrono_literals;
+    kavlo::ProgramOptions options;
+    options.makeController = [] {
+        auto sim = std::make_unique<kavlo::sim::SimController>();
+        sim->setUsbDelay(1ms);
+        sim->setOutputDelay(1ms);
+        sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
+        return sim;
+    };
+    return kavlo::runProgram(argc, argv, options);
+}
