@@ -20,18 +20,18 @@ bool fail(const QString& message)
 }
 
 // One icon: NAME=ICON.svg:SIZE,SIZE...
-bool writeIcon(const QString& spec, QString& arrays, QString& entries)
+bool writeIcon(const QString& entry, QString& arrays, QString& entries)
 {
-    const qsizetype equals = spec.indexOf(QLatin1Char('='));
-    const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+    const qsizetype equals = entry.indexOf(QLatin1Char('='));
+    const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
     if (equals <= 0 || colon <= equals)
-        return fail(QStringLiteral("bad icon %1").arg(spec));
-    const QString name = spec.left(equals);
-    const QString file = spec.mid(equals + 1, colon - equals - 1);
+        return fail(QStringLiteral("bad icon %1").arg(entry));
+    const QString name = entry.left(equals);
+    const QString file = entry.mid(equals + 1, colon - equals - 1);
     QSvgRenderer renderer(file);
     if (!renderer.isValid())
         return fail(QStringLiteral("%1 is not a usable SVG file").arg(file));
-    for (const QString& sizeText : spec.mid(colon + 1).split(QLatin1Char(','))) {
+    for (const QString& sizeText : entry.mid(colon + 1).split(QLatin1Char(','))) {
         bool ok = false;
         const int size = sizeText.toInt(&ok);
         if (!ok || size <= 0 || size > 256)
