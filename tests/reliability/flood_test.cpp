@@ -23,7 +23,8 @@
 #endif
 #endif
 #ifdef KAVLO_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime; GCC does not ship the header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kavlo::test {
