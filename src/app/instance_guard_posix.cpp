@@ -60,20 +60,31 @@ bool FileLockInstanceGuard::serviceProgramRunning()
     return held;
 }
 
-bool ensurePrivateFolder(const std::filesystem::path& path)
+namespace {
+
+bool isPrivateFolder(const std::filesystem::path& path)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
 }
 
+} // namespace
+
+bool ensurePrivateFolder(const std::filesystem::path& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateFolder(path);
+}
+
 std::optional<std::filesystem::path> lockFolder()
 {
+    // A runtime folder that is missing or not this user's own (one left in the environment by
+    // su, say) holds no mark, and every copy started would run: fall back as if it were unset.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
+    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime))
         return std::filesystem::path(runtime);
     const char* temp = std::getenv("TMPDIR");
     const std::filesystem::path base = temp && temp[0] == '/' ? temp : "/tmp";

@@ -23,6 +23,7 @@ protected:
     {
         ASSERT_TRUE(m_runtime.isValid());
         ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_temp.isValid());
         ASSERT_TRUE(QDir(m_config.path()).mkpath(QStringLiteral("KAVLO RX 4")));
     }
 
@@ -47,9 +48,16 @@ protected:
 
     QProcess& start(const QString& lang = QStringLiteral("de_DE.UTF-8"))
     {
+        return start(lang, m_runtime.path());
+    }
+
+    QProcess& start(const QString& lang, const QString& runtimeFolder)
+    {
         auto copy = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        // Where the marks go without a usable runtime folder: this test's own, not the machine's.
+        environment.insert(QStringLiteral("TMPDIR"), m_temp.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LANG"), lang);
@@ -73,29 +81,53 @@ protected:
         return QString::fromUtf8(output).trimmed();
     }
 
+    // Starts copies together; gives how many of them run.
+    int runningOf(int copies, const QString& runtimeFolder)
+    {
+        std::vector<QProcess*> started;
+        for (int i = 0; i < copies; ++i)
+            started.push_back(&start(QStringLiteral("de_DE.UTF-8"), runtimeFolder));
+        int running = 0;
+        for (QProcess* copy : started) {
+            const QString result = outcome(*copy);
+            if (result == QStringLiteral("running 4")) {
+                ++running;
+                continue;
+            }
+            EXPECT_EQ(result, QString());
+            EXPECT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
+            EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+        return running;
+    }
+
     QTemporaryDir m_runtime;
     QTemporaryDir m_config;
+    QTemporaryDir m_temp;
     std::vector<std::unique_ptr<QProcess>> m_copies;
 };
 
 TEST_F(StartupRaces, TwentyCopiesStartedAtOnceLeaveExactlyOneRunning)
 {
-    std::vector<QProcess*> copies;
-    for (int i = 0; i < 20; ++i)
-        copies.push_back(&start());
-    int running = 0;
-    for (QProcess* copy : copies) {
-        const QString result = outcome(*copy);
-        if (result == QStringLiteral("running 4")) {
-            ++running;
-            continue;
+    EXPECT_EQ(runningOf(20, m_runtime.path()), 1);
+}
+
+TEST_F(StartupRaces, ARuntimeFolderThatCannotHoldTheMarkStillLeavesOneRunning)
+{
+    const QString openToAll = m_temp.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(openToAll));
+    ASSERT_TRUE(QFile::setPermissions(openToAll, QFileDevice::Permissions(0x7777)));
+    // Qt makes a missing runtime folder itself, but not one whose parent is missing too.
+    const QString folders[] = {m_temp.filePath(QStringLiteral("missing/run")), openToAll};
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(runningOf(5, folder), 1);
+        for (auto& copy : m_copies) {
+            copy->kill();
+            copy->waitForFinished(kPatienceMs);
         }
-        EXPECT_EQ(result, QString());
-        ASSERT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
-        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(copy->exitCode(), 0);
     }
-    EXPECT_EQ(running, 1);
 }
 
 TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
