@@ -1,4 +1,5 @@
 // Start-up as users meet it: many copies at once, and a settings file that is not what we wrote.
+#include "app/qsettings_language_store.h"
 #include "support/qt_application.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace kavlo::test {
 namespace {
@@ -163,17 +166,40 @@ TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
         copy.waitForFinished(kPatienceMs);
     }
 
-    // What start-up cannot read at all: a folder where the file should be.
+    // What start-up cannot read at all: a folder where the file should be, and a FIFO, whose
+    // opening waits for a writer that never comes.
     QFile::remove(settingsPath());
     ASSERT_TRUE(QDir().mkpath(settingsPath()));
     QProcess& copy = start();
     EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
     copy.kill();
     copy.waitForFinished(kPatienceMs);
+    ASSERT_TRUE(QDir(settingsPath()).removeRecursively());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+    QProcess& waiting = start();
+    EXPECT_EQ(outcome(waiting), QStringLiteral("running 4"));
+    waiting.kill();
+    waiting.waitForFinished(kPatienceMs);
 
     // And a good value still wins, so the cases above did not merely miss the file.
     writeSettings("[General]\nNumber%20of%20language=3\n");
     EXPECT_EQ(outcome(start()), QStringLiteral("running 3"));
+}
+
+TEST(LanguageStoreFile, SomethingOtherThanAFileIsNeitherReadNorWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("fifo.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = folder.filePath(QStringLiteral("zero.conf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        QSettingsLanguageStore store(path);
+        EXPECT_EQ(store.read(), std::nullopt);
+        EXPECT_FALSE(store.write(3));
+    }
 }
 
 } // namespace
