@@ -29,7 +29,8 @@ bool FileLockInstanceGuard::takeInstanceMark()
     if (!m_folder)
         return true;
     const std::string path = (*m_folder / kInstanceMarkName).string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Not blocking: a FIFO put where a mark belongs must not hold start-up.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return true;
     // Two copies started together both open the file; only one of them gets the lock.
@@ -48,7 +49,7 @@ bool FileLockInstanceGuard::serviceProgramRunning()
         return false;
     const std::string path = (*m_folder / kServiceMarkName).string();
     // A mark we may not open counts as absent.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool held = false;

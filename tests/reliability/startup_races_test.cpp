@@ -133,6 +133,21 @@ TEST_F(StartupRaces, ARuntimeFolderThatCannotHoldTheMarkStillLeavesOneRunning)
     }
 }
 
+TEST_F(StartupRaces, AFifoInPlaceOfAMarkDoesNotHoldStartUp)
+{
+    for (const char* mark : {"Service_program_Lindqvar_Aurin", "User_program_Lindqvar_Aurin"}) {
+        SCOPED_TRACE(mark);
+        const QString path = m_runtime.filePath(QString::fromLatin1(mark));
+        QFile::remove(path); // the mark file an earlier copy left
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QProcess& copy = start();
+        EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
+        copy.kill();
+        copy.waitForFinished(kPatienceMs);
+        QFile::remove(path);
+    }
+}
+
 TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
 {
     struct Case {
