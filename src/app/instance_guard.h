@@ -44,8 +44,9 @@ private:
     int m_instanceFd = -1;
 };
 
-// $XDG_RUNTIME_DIR when it is set to an absolute path, otherwise a folder of the user's own
-// in the temporary folder, made when missing. nullopt when that folder is not safe.
+// $XDG_RUNTIME_DIR when it is set to an absolute path of a folder of the user's own that no one
+// else may enter, otherwise a folder of the user's own in the temporary folder, made when
+// missing. nullopt when that folder is not safe.
 std::optional<std::filesystem::path> lockFolder();
 
 // Makes path as a folder with mode 0700 when missing. True only when it then is a real folder

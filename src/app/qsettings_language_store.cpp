@@ -1,11 +1,35 @@
 #include "app/qsettings_language_store.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 
 namespace kavlo {
 namespace {
+
+// Where the choice is kept on systems that keep settings in files; empty on Windows, where it
+// is the registry.
+QString userSettingsFile()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/KAVLO RX 4/User Program.conf");
+#endif
+}
+
+// Opening a FIFO waits for a writer that never comes, and a device never ends: only a regular
+// file, or none yet, is opened.
+bool safeToOpen(const QString& filePath)
+{
+    if (filePath.isEmpty())
+        return true;
+    const QFileInfo info(filePath);
+    return !info.exists() || info.isFile();
+}
 
 std::unique_ptr<QSettings> openSettings(const QString& filePath)
 {
@@ -18,12 +42,14 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath)
 
 } // namespace
 
-QSettingsLanguageStore::QSettingsLanguageStore() = default;
+QSettingsLanguageStore::QSettingsLanguageStore() : m_filePath(userSettingsFile()) {}
 
 QSettingsLanguageStore::QSettingsLanguageStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
 std::optional<std::string> QSettingsLanguageStore::read()
 {
+    if (!safeToOpen(m_filePath))
+        return std::nullopt;
     const auto settings = openSettings(m_filePath);
     if (settings->status() != QSettings::NoError)
         return std::nullopt;
@@ -35,6 +61,8 @@ std::optional<std::string> QSettingsLanguageStore::read()
 
 bool QSettingsLanguageStore::write(int languageIndex)
 {
+    if (!safeToOpen(m_filePath))
+        return false;
     const auto settings = openSettings(m_filePath);
     if (!settings->isWritable())
         return false;

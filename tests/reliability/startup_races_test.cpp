@@ -1,4 +1,5 @@
 // Start-up as users meet it: many copies at once, and a settings file that is not what we wrote.
+#include "app/qsettings_language_store.h"
 #include "support/qt_application.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace kavlo::test {
 namespace {
@@ -23,6 +26,7 @@ protected:
     {
         ASSERT_TRUE(m_runtime.isValid());
         ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_temp.isValid());
         ASSERT_TRUE(QDir(m_config.path()).mkpath(QStringLiteral("KAVLO RX 4")));
     }
 
@@ -47,9 +51,16 @@ protected:
 
     QProcess& start(const QString& lang = QStringLiteral("de_DE.UTF-8"))
     {
+        return start(lang, m_runtime.path());
+    }
+
+    QProcess& start(const QString& lang, const QString& runtimeFolder)
+    {
         auto copy = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        // Where the marks go without a usable runtime folder: this test's own, not the machine's.
+        environment.insert(QStringLiteral("TMPDIR"), m_temp.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LANG"), lang);
@@ -73,29 +84,68 @@ protected:
         return QString::fromUtf8(output).trimmed();
     }
 
+    // Starts copies together; gives how many of them run.
+    int runningOf(int copies, const QString& runtimeFolder)
+    {
+        std::vector<QProcess*> started;
+        for (int i = 0; i < copies; ++i)
+            started.push_back(&start(QStringLiteral("de_DE.UTF-8"), runtimeFolder));
+        int running = 0;
+        for (QProcess* copy : started) {
+            const QString result = outcome(*copy);
+            if (result == QStringLiteral("running 4")) {
+                ++running;
+                continue;
+            }
+            EXPECT_EQ(result, QString());
+            EXPECT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
+            EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+        return running;
+    }
+
     QTemporaryDir m_runtime;
     QTemporaryDir m_config;
+    QTemporaryDir m_temp;
     std::vector<std::unique_ptr<QProcess>> m_copies;
 };
 
 TEST_F(StartupRaces, TwentyCopiesStartedAtOnceLeaveExactlyOneRunning)
 {
-    std::vector<QProcess*> copies;
-    for (int i = 0; i < 20; ++i)
-        copies.push_back(&start());
-    int running = 0;
-    for (QProcess* copy : copies) {
-        const QString result = outcome(*copy);
-        if (result == QStringLiteral("running 4")) {
-            ++running;
-            continue;
+    EXPECT_EQ(runningOf(20, m_runtime.path()), 1);
+}
+
+TEST_F(StartupRaces, ARuntimeFolderThatCannotHoldTheMarkStillLeavesOneRunning)
+{
+    const QString openToAll = m_temp.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(openToAll));
+    ASSERT_TRUE(QFile::setPermissions(openToAll, QFileDevice::Permissions(0x7777)));
+    // Qt makes a missing runtime folder itself, but not one whose parent is missing too.
+    const QString folders[] = {m_temp.filePath(QStringLiteral("missing/run")), openToAll};
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(runningOf(5, folder), 1);
+        for (auto& copy : m_copies) {
+            copy->kill();
+            copy->waitForFinished(kPatienceMs);
         }
-        EXPECT_EQ(result, QString());
-        ASSERT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
-        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(copy->exitCode(), 0);
     }
-    EXPECT_EQ(running, 1);
+}
+
+TEST_F(StartupRaces, AFifoInPlaceOfAMarkDoesNotHoldStartUp)
+{
+    for (const char* mark : {"Service_program_Lindqvar_Aurin", "User_program_Lindqvar_Aurin"}) {
+        SCOPED_TRACE(mark);
+        const QString path = m_runtime.filePath(QString::fromLatin1(mark));
+        QFile::remove(path); // the mark file an earlier copy left
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QProcess& copy = start();
+        EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
+        copy.kill();
+        copy.waitForFinished(kPatienceMs);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
@@ -131,17 +181,40 @@ TEST_F(StartupRaces, ABadSettingsFileLeavesTheSystemLanguage)
         copy.waitForFinished(kPatienceMs);
     }
 
-    // What start-up cannot read at all: a folder where the file should be.
+    // What start-up cannot read at all: a folder where the file should be, and a FIFO, whose
+    // opening waits for a writer that never comes.
     QFile::remove(settingsPath());
     ASSERT_TRUE(QDir().mkpath(settingsPath()));
     QProcess& copy = start();
     EXPECT_EQ(outcome(copy), QStringLiteral("running 4"));
     copy.kill();
     copy.waitForFinished(kPatienceMs);
+    ASSERT_TRUE(QDir(settingsPath()).removeRecursively());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+    QProcess& waiting = start();
+    EXPECT_EQ(outcome(waiting), QStringLiteral("running 4"));
+    waiting.kill();
+    waiting.waitForFinished(kPatienceMs);
 
     // And a good value still wins, so the cases above did not merely miss the file.
     writeSettings("[General]\nNumber%20of%20language=3\n");
     EXPECT_EQ(outcome(start()), QStringLiteral("running 3"));
+}
+
+TEST(LanguageStoreFile, SomethingOtherThanAFileIsNeitherReadNorWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("fifo.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = folder.filePath(QStringLiteral("zero.conf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        QSettingsLanguageStore store(path);
+        EXPECT_EQ(store.read(), std::nullopt);
+        EXPECT_FALSE(store.write(3));
+    }
 }
 
 } // namespace

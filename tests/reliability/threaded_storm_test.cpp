@@ -1,6 +1,7 @@
 // The plug storm on the program's own HID controller: reader threads, device nodes that vanish
 // under them, and the window on top, with simulated units behind the nodes.
 #include "device/hidapi_controller.h"
+#include "device/param_codes.h"
 #include "i18n/text_table.h"
 #include "support/fakes.h"
 #include "support/qt_application.h"
@@ -184,9 +185,30 @@ TEST(ThreadedPlugStorm, ReadersStopCleanlyWhileUnitsComeAndGo)
             }
         }
     }
-    for (int n = 0; n < 50; ++n)
-        QCoreApplication::processEvents();
-    EXPECT_GT(delivered.load(), 100);
+    // Afterwards the first unit, plugged in alone, reads normally through the same controller.
+    for (const auto& node : nodes) {
+        std::lock_guard lock(node->mutex);
+        node->gone = node.get() != nodes.front().get();
+        node->incoming.clear();
+    }
+    changes.fire();
+    const auto settleUntil = [](const std::function<bool()>& done) {
+        // Only a broken controller ever meets the guard.
+        const auto guard = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < guard)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    ASSERT_TRUE(settleUntil([&] { return form->CurrentDevice != nullptr; }));
+    form->ui->JvGateway->setText(QString());
+    form->Button_Get_current_parametersClick();
+    const QString gateway = QStringLiteral("%1.%2.%3.%4")
+                                .arg(nodes.front()->unit.address(ParamGatewayAddress)[0])
+                                .arg(nodes.front()->unit.address(ParamGatewayAddress)[1])
+                                .arg(nodes.front()->unit.address(ParamGatewayAddress)[2])
+                                .arg(nodes.front()->unit.address(ParamGatewayAddress)[3]);
+    EXPECT_TRUE(settleUntil([&] { return form->ui->JvGateway->text() == gateway; }))
+        << form->ui->JvGateway->text().toStdString() << " " << delivered.load() << " reports delivered";
 
     // Closing the window and then the controller ends every reader and closes every handle.
     form.reset();
