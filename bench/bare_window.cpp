@@ -1,6 +1,9 @@
 // The yardstick for the program's start-up and idle cost: a plain Qt Widgets window with the same
 // number and kinds of widgets in the same places, default style and font, no resources, no device
 // access, and one timer that ticks every second and does nothing.
+//   bare-window [--poll-waits]
+// --poll-waits: each tick only waits as a poll of a unit must, and does nothing else: two 1 ms
+// writes around a 20 ms pause, then 1 ms for the last answer to cross the bus.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +18,8 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,8 +211,16 @@ int main(int argc, char* argv[])
     // Keyboard focus on the tabs, as in the program: no text cursor blinks while the window idles.
     tabs->setFocus();
 
+    const bool pollWaits = QApplication::arguments().contains(QStringLiteral("--poll-waits"));
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &window, [] {});
+    QObject::connect(&tick, &QTimer::timeout, &window, [pollWaits, &window] {
+        if (!pollWaits)
+            return;
+        using namespace std::chrono_literals;
+        for (const auto wait : {1ms, 20ms, 1ms})
+            std::this_thread::sleep_for(wait);
+        QTimer::singleShot(1ms, Qt::PreciseTimer, &window, [] {});
+    });
     tick.start(1000);
 
     window.show();

@@ -3,9 +3,9 @@
 //   bench_launch startup [--runs N] [--title T] -- PROGRAM [ARGS...] -- BARE [ARGS...]
 //     Time from the spawn to the first painted window, and peak memory until then. The two run
 //     alternately, after one unmeasured start of each that fills the file cache.
-//   bench_launch idle [--runs N] [--seconds S] [--title T] -- PROGRAM [ARGS...] -- BARE [ARGS...]
+//   bench_launch idle [--runs N] [--seconds S] [--target R] [--title T] -- PROGRAM [ARGS...] -- BARE [ARGS...]
 //     Processor time over S seconds of an open window; the two run side by side, so both see the
-//     same machine.
+//     same machine. The ratio is judged against R, 1.5 unless given; 0 judges nothing.
 // Commands are paths, not looked up in PATH. The children's standard error is discarded.
 #include "bench/stats.h"
 
@@ -145,6 +145,7 @@ struct Options {
     std::string mode;
     int runs = 10;
     int seconds = 30;
+    double target = 1.5;
     std::string title;
     Command program;
     Command bare;
@@ -165,6 +166,8 @@ std::optional<Options> parseArgs(int argc, char** argv)
             options.runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--seconds") == 0 && hasValue)
             options.seconds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--target") == 0 && hasValue)
+            options.target = std::max(0.0, std::atof(argv[++i]));
         else if (std::strcmp(argv[i], "--title") == 0 && hasValue)
             options.title = argv[++i];
         else
@@ -266,7 +269,7 @@ int runIdle(const Options& options)
                 std::to_string(options.seconds) + " s)");
     printRow(baseName(options.program[0]) + ": processor time", p, "ms");
     printRow(baseName(options.bare[0]) + ": processor time", b, "ms");
-    printRatio("ratio", programMs, bareMs, 1.5);
+    printRatio("ratio", programMs, bareMs, options.target);
     return 0;
 }
 
@@ -276,7 +279,7 @@ int main(int argc, char* argv[])
 {
     const auto options = parseArgs(argc, argv);
     if (!options) {
-        std::fputs("usage: bench_launch startup|idle [--runs N] [--seconds S] [--title T] "
+        std::fputs("usage: bench_launch startup|idle [--runs N] [--seconds S] [--target R] [--title T] "
                    "-- PROGRAM [ARGS...] -- BARE [ARGS...]\n",
                    stderr);
         return 2;

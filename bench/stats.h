@@ -34,7 +34,7 @@ inline void printHeader(const std::string& title)
     std::printf("%-36s %10s %10s %10s\n", title.c_str(), "min", "median", "max");
 }
 
-// The ratio of the medians against a target, the figure judged. Beside it the ratio of the
+// The ratio of the medians against a target (none when it is 0), the figure judged. Beside it the ratio of the
 // minimums, least disturbed by other work on the machine, and the median of the run-by-run ratios
 // (measured[i] against floor[i], taken together), least disturbed by load that comes and goes.
 inline void printRatio(const std::string& name, const std::vector<double>& measured,
@@ -49,8 +49,11 @@ inline void printRatio(const std::string& name, const std::vector<double>& measu
         if (floor[i] > 0)
             pairs.push_back(measured[i] / floor[i]);
     }
-    std::printf("  %-34s %10.3f  (minimums %.3f, run by run %.3f)  target <= %.2f: %s\n", name.c_str(), ratio,
-                minRatio, summarise(pairs).median, target, ratio <= target ? "holds" : "DOES NOT HOLD");
+    std::printf("  %-34s %10.3f  (minimums %.3f, run by run %.3f)", name.c_str(), ratio, minRatio,
+                summarise(pairs).median);
+    if (target > 0)
+        std::printf("  target <= %.2f: %s", target, ratio <= target ? "holds" : "DOES NOT HOLD");
+    std::printf("\n");
 }
 
 } // namespace kavlo::bench
