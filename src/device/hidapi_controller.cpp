@@ -22,7 +22,8 @@ namespace {
 
 // Writes go through the HID library. Reads take the hidraw node directly, as the library's own
 // hidraw reads do, but on a descriptor that a stop can wake: a read then waits for the next report
-// however long that takes, and an idle unit costs the reader no wake-ups.
+// however long that takes, and an idle unit costs the reader no wake-ups. The handle that only
+// writes keeps its read descriptor unread; the kernel drops what that one cannot hold.
 class HidapiHandle final : public HidHandle {
 public:
     HidapiHandle(hid_device* device, const std::string& path) : m_device(device), m_reader(path) {}

@@ -15,7 +15,8 @@ constexpr int kUnwokenWaitMs = 50;
 
 } // namespace
 
-NodeReader::NodeReader(std::string path) : m_path(std::move(path)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+NodeReader::NodeReader(const std::string& path)
+    : m_node(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -29,11 +30,8 @@ NodeReader::~NodeReader()
 
 int NodeReader::read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    if (m_node < 0) {
-        m_node = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_node < 0)
-            return -1;
-    }
+    if (m_node < 0)
+        return -1;
     if (m_wake < 0 && (timeoutMs < 0 || timeoutMs > kUnwokenWaitMs))
         timeoutMs = kUnwokenWaitMs;
     pollfd fds[2] = {{m_node, POLLIN, 0}, {m_wake, POLLIN, 0}};

@@ -11,8 +11,10 @@ namespace kavlo {
 // device costs no wake-ups, and a stop still ends its reader at once.
 class NodeReader {
 public:
-    // The node is opened for reading on the first read.
-    explicit NodeReader(std::string path);
+    // Opens the node for reading at once: the kernel keeps a report for an open descriptor only
+    // from the moment it is opened, and the answer to the first request may come before the
+    // reader thread's first read.
+    explicit NodeReader(const std::string& path);
     ~NodeReader();
     NodeReader(const NodeReader&) = delete;
     NodeReader& operator=(const NodeReader&) = delete;
@@ -26,7 +28,6 @@ public:
     bool wakeable() const { return m_wake >= 0; }
 
 private:
-    std::string m_path;
     int m_node = -1;
     int m_wake = -1; // an eventfd; -1 if none could be made, then reads wait at most briefly
 };

@@ -71,6 +71,17 @@ TEST(NodeReader, ReadsWhatTheDeviceSendsAndNothingWhenItIsQuiet)
     EXPECT_TRUE(reader.wakeable());
 }
 
+TEST(NodeReader, OpensTheNodeWhenMadeSoNoEarlyReportIsLost)
+{
+    PipeNode node;
+    NodeReader reader(node.path);
+    // Only a descriptor opened before this point can still reach the node.
+    std::filesystem::remove(node.path);
+    ASSERT_TRUE(node.send({1, 23, 2, 'S', 'N'}));
+    Bytes buffer(65, 0);
+    EXPECT_EQ(reader.read(buffer, -1), 5);
+}
+
 TEST(NodeReader, InterruptWakesAReadWithoutLimitAndEveryLaterRead)
 {
     PipeNode node;
