@@ -98,7 +98,9 @@ void TForm1::setUpLook()
     // The limits are for typing. A unit may report a longer name or password; it is shown whole
     // (showUncut), since cutting it on screen would write the cut value back at the next apply.
     // As the user shortens such a text, the limit follows it down.
-    for (auto [edit, limit] : {std::pair{ui->ComboBox_Wi_Fi_name->lineEdit(), 32}, std::pair{ui->Edit_Password, 60}}) {
+    for (const auto& typed : {std::pair{ui->ComboBox_Wi_Fi_name->lineEdit(), 32}, std::pair{ui->Edit_Password, 60}}) {
+        QLineEdit* edit = typed.first;
+        const int limit = typed.second;
         edit->setMaxLength(limit);
         edit->setProperty(kTypingLimit, limit);
         connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
