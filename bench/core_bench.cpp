@@ -1,11 +1,11 @@
 // The hot paths of the wire: framing and writing a value, taking one report apart, reading a
 // scan line, reading a device's report descriptor.
-#include "device/frames.h"
-#include "device/hid_controller.h"
-#include "device/incoming_report.h"
-#include "device/param_codes.h"
-#include "device/report_descriptor.h"
-#include "settings/settings_record.h"
+#include "core/device/frames.h"
+#include "core/device/hid_controller.h"
+#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
+#include "core/device/report_descriptor.h"
+#include "core/settings/settings_record.h"
 
 #include <benchmark/benchmark.h>
 

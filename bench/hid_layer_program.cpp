@@ -2,9 +2,9 @@
 // simulated single-fan unit in place of the kernel's hidraw node: writes block 1 ms, each input
 // report takes 1 ms on the bus, and reads wait for a report up to their timeout as hidapi's do.
 // The device watch stands for a running udev that reports no change.
-#include "app/startup.h"
-#include "device/hidapi_controller.h"
-#include "settings/sleeper.h"
+#include "gui/app/startup.h"
+#include "gui/device/hidapi_controller.h"
+#include "core/settings/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <algorithm>

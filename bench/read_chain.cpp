@@ -5,14 +5,14 @@
 // chains in the same process. Each chain starts right after a status poll has been answered, so
 // the once-a-second poll never falls into it.
 //   bench_read_chain [--runs N] [--title T]
-#include "app/startup.h"
+#include "gui/app/startup.h"
 #include "bench/stats.h"
-#include "device/frames.h"
-#include "device/incoming_report.h"
-#include "device/param_codes.h"
-#include "settings/sleeper.h"
+#include "core/device/frames.h"
+#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
+#include "core/settings/sleeper.h"
 #include "sim/sim_controller.h"
-#include "ui/main_window.h"
+#include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The program as users run it, with one simulated single-fan unit on a bus that takes 1 ms per
 // report each way in place of the computer's HID devices: the unit is found, selected and polled
 // like a real one.
-#include "app/startup.h"
+#include "gui/app/startup.h"
 #include "sim/sim_controller.h"
 
 #include <chrono>

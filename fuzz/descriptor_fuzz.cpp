@@ -1,5 +1,5 @@
 // A device's report descriptor comes from whatever claims the unit's ids: any bytes at all.
-#include "device/report_descriptor.h"
+#include "core/device/report_descriptor.h"
 
 #include <cstdint>
 #include <cstdlib>

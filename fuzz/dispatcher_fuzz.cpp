@@ -3,12 +3,12 @@
 //
 // Input: a sequence of steps. A byte below 0xF0 starts an input report of (byte % 72) bytes taken
 // from what follows; a byte from 0xF0 on is a user action or timer tick.
-#include "device/hid_controller.h"
-#include "i18n/language_store.h"
-#include "settings/sleeper.h"
+#include "core/device/hid_controller.h"
+#include "core/i18n/language_store.h"
+#include "core/settings/sleeper.h"
 #include "sim/sim_controller.h"
-#include "ui/main_window.h"
-#include "ui/notifier.h"
+#include "gui/ui/main_window.h"
+#include "gui/ui/notifier.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Framing must give whole reports of exactly the device's length that read back as the value.
-#include "device/frames.h"
+#include "core/device/frames.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any USB device that claims the unit's ids can send any bytes.
-#include "device/incoming_report.h"
-#include "settings/settings_record.h"
+#include "core/device/incoming_report.h"
+#include "core/settings/settings_record.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Any network in range can broadcast a name: a scan line is hostile input.
-#include "device/incoming_report.h"
+#include "core/device/incoming_report.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The program with simulated units in place of the computer's HID devices, so anyone can use it
 // without a unit.
-#include "app/startup.h"
+#include "gui/app/startup.h"
 #include "sim/sim_controller.h"
-#include "ui/main_window.h"
-#include "ui/notifier.h"
+#include "gui/ui/main_window.h"
+#include "gui/ui/notifier.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/hid_controller.h"
-#include "settings/sleeper.h"
+#include "core/device/hid_controller.h"
+#include "core/settings/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <QObject>

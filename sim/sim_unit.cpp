@@ -1,6 +1,6 @@
 #include "sim/sim_unit.h"
 
-#include "device/param_codes.h"
+#include "core/device/param_codes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "device/incoming_report.h"
-#include "device/param_codes.h"
-#include "settings/settings_record.h"
+#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
+#include "core/settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

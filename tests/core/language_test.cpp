@@ -1,5 +1,5 @@
-#include "i18n/language.h"
-#include "i18n/text_table.h"
+#include "core/i18n/language.h"
+#include "core/i18n/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "device/param_codes.h"
+#include "core/device/param_codes.h"
 #include "recording_sink.h"
-#include "settings/network_search.h"
+#include "core/settings/network_search.h"
 #include "virtual_clock.h"
 
 #include <gtest/gtest.h>

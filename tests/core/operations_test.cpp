@@ -1,6 +1,6 @@
-#include "device/param_codes.h"
+#include "core/device/param_codes.h"
 #include "recording_sink.h"
-#include "settings/operations.h"
+#include "core/settings/operations.h"
 
 #include <gtest/gtest.h>
 

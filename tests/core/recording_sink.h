@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/parameter_sink.h"
+#include "core/settings/parameter_sink.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/switchable_timer.h"
+#include "core/settings/switchable_timer.h"
 
 #include <functional>
 #include <vector>

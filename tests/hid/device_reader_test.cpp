@@ -1,4 +1,4 @@
-#include "device/device_reader.h"
+#include "core/device/device_reader.h"
 
 #include <gtest/gtest.h>
 

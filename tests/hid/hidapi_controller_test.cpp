@@ -1,4 +1,4 @@
-#include "device/hidapi_controller.h"
+#include "gui/device/hidapi_controller.h"
 
 #include <gtest/gtest.h>
 

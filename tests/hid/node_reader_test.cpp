@@ -1,4 +1,4 @@
-#include "device/node_reader.h"
+#include "platform/linux/node_reader.h"
 
 #include <gtest/gtest.h>
 

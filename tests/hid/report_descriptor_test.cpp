@@ -1,4 +1,4 @@
-#include "device/report_descriptor.h"
+#include "core/device/report_descriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "i18n/text_table.h"
+#include "core/i18n/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A unit that sends reports as fast as the bus takes them.
 #include "support/sim_harness.h"
 #include "ui_main_window.h"
-#include "settings/network_search.h"
+#include "core/settings/network_search.h"
 #include "unit_traffic.h"
 
 #include <QCoreApplication>

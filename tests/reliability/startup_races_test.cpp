@@ -1,5 +1,5 @@
 // Start-up as users meet it: many copies at once, and a settings file that is not what we wrote.
-#include "app/qsettings_language_store.h"
+#include "gui/app/qsettings_language_store.h"
 #include "support/qt_application.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // The plug storm on the program's own HID controller: reader threads, device nodes that vanish
 // under them, and the window on top, with simulated units behind the nodes.
-#include "device/hidapi_controller.h"
-#include "device/param_codes.h"
-#include "i18n/text_table.h"
+#include "gui/device/hidapi_controller.h"
+#include "core/device/param_codes.h"
+#include "core/i18n/text_table.h"
 #include "support/fakes.h"
 #include "support/qt_application.h"
 #include "sim/sim_unit.h"
-#include "ui/main_window.h"
+#include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
 #include <QCoreApplication>

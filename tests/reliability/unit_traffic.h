@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/param_codes.h"
+#include "core/device/param_codes.h"
 #include "sim/sim_unit.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "sim/sim_controller.h"
 
-#include "device/frames.h"
-#include "device/incoming_report.h"
-#include "device/param_codes.h"
+#include "core/device/frames.h"
+#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "sim/sim_unit.h"
 
-#include "device/frames.h"
-#include "device/incoming_report.h"
-#include "device/param_codes.h"
-#include "settings/settings_record.h"
+#include "core/device/frames.h"
+#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
+#include "core/settings/settings_record.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

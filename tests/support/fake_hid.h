@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/hid_controller.h"
+#include "core/device/hid_controller.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "i18n/language_store.h"
-#include "settings/sleeper.h"
-#include "ui/notifier.h"
+#include "core/i18n/language_store.h"
+#include "core/settings/sleeper.h"
+#include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QStringList>

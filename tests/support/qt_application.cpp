@@ -1,6 +1,6 @@
 #include "support/qt_application.h"
 
-#include "ui/window_style.h"
+#include "gui/ui/window_style.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "i18n/text_table.h"
+#include "core/i18n/text_table.h"
 #include "sim/sim_controller.h"
 #include "support/fakes.h"
 #include "support/qt_application.h"
-#include "ui/main_window.h"
+#include "gui/ui/main_window.h"
 
 #include <QString>
 #include <QTimer>

@@ -2,10 +2,10 @@
 // looking at the window. Messages go to standard output instead of message boxes; "running" and
 // the language index are printed once the window shows.
 //   startup_probe [--screenshot FILE] [--page Wi_Fi|Fan|Filter|Information]
-#include "app/startup.h"
-#include "device/null_controller.h"
-#include "ui/main_window.h"
-#include "ui/notifier.h"
+#include "gui/app/startup.h"
+#include "gui/device/null_controller.h"
+#include "gui/ui/main_window.h"
+#include "gui/ui/notifier.h"
 
 #include <QTabWidget>
 

@@ -2,7 +2,7 @@
 #include "device_test_support.h"
 #include "support/form_harness.h"
 #include "support/sim_harness.h"
-#include "ui/window_style.h"
+#include "gui/ui/window_style.h"
 #include "ui_main_window.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/param_codes.h"
-#include "ui/main_window.h"
+#include "core/device/param_codes.h"
+#include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "app/instance_guard.h"
-#include "app/qsettings_language_store.h"
+#include "core/app/instance_guard.h"
+#include "gui/app/qsettings_language_store.h"
 #include "support/qt_application.h"
 
 #include <QDir>

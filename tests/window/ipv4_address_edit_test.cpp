@@ -1,5 +1,5 @@
 #include "support/qt_application.h"
-#include "ui/ipv4_address_edit.h"
+#include "gui/ui/ipv4_address_edit.h"
 
 #include <QApplication>
 #include <QLineEdit>

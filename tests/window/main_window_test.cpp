@@ -1,9 +1,9 @@
-#include "device/frames.h"
-#include "device/param_codes.h"
-#include "i18n/text_table.h"
+#include "core/device/frames.h"
+#include "core/device/param_codes.h"
+#include "core/i18n/text_table.h"
 #include "support/form_harness.h"
-#include "ui/ipv4_address_edit.h"
-#include "ui/window_style.h"
+#include "gui/ui/ipv4_address_edit.h"
+#include "gui/ui/window_style.h"
 #include "ui_main_window.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Starts the program's start-up sequence as real processes, the way users start copies.
-#include "app/instance_guard.h"
-#include "i18n/text_table.h"
+#include "core/app/instance_guard.h"
+#include "core/i18n/text_table.h"
 #include "support/qt_application.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The once-a-second status poll and the maintenance buttons, against a simulated unit.
 #include "window/unit_wire.h"
 
-#include "ui/window_style.h"
+#include "gui/ui/window_style.h"
 
 #include <QAbstractButton>
 

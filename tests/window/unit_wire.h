@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/param_codes.h"
+#include "core/device/param_codes.h"
 #include "support/sim_harness.h"
 #include "ui_main_window.h"
 

@@ -1,0 +1,137 @@
+#include "core/device/incoming_report.h"
+
+#include "core/device/param_codes.h"
+#include "core/settings/settings_record.h"
+
+#include <algorithm>
+
+namespace kavlo {
+namespace {
+
+std::string bytesUpToZero(std::span<const std::uint8_t> bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::string(bytes.begin(), end);
+}
+
+} // namespace
+
+std::optional<IncomingReport> decodeReport(std::span<const std::uint8_t> data)
+{
+    if (data.empty())
+        return std::nullopt;
+    const ParamInfo* info = findParam(data[0]);
+    if (!info)
+        return std::nullopt;
+
+    IncomingReport report;
+    report.code = data[0];
+    const auto payload = data.size() > 2 ? data.subspan(2) : std::span<const std::uint8_t>{};
+    switch (info->kind) {
+    case PayloadKind::Byte:
+    case PayloadKind::Character:
+        if (payload.empty())
+            return std::nullopt;
+        report.byteValue = payload[0];
+        break;
+    case PayloadKind::Address:
+        if (payload.size() < 4)
+            return std::nullopt;
+        report.address.assign(payload.begin(), payload.begin() + 4);
+        break;
+    case PayloadKind::Duration:
+        if (payload.size() < 3)
+            return std::nullopt;
+        report.seconds = (std::uint32_t{payload[0]} << 16) | (std::uint32_t{payload[1]} << 8) | payload[2];
+        break;
+    case PayloadKind::Text:
+        // Texts run to the end of the report, whatever the length byte says.
+        report.text = bytesUpToZero(payload);
+        break;
+    case PayloadKind::SerialText: {
+        if (data.size() < 2 || payload.size() < data[1])
+            return std::nullopt;
+        report.text = bytesUpToZero(payload.first(data[1]));
+        break;
+    }
+    }
+    return report;
+}
+
+void storeInRecord(SettingsRecord& record, const IncomingReport& report)
+{
+    const std::uint8_t v = report.byteValue;
+    switch (report.code) {
+    case ParamDeviceMode: record.DeviceMode = v; break;
+    case ParamConnectionType: record.ConnectionType = v; break;
+    case ParamWifiPassword: record.WifiPassword = report.text; break;
+    case ParamSlaveNumber: record.SlaveNumber = v; break;
+    case ParamSlaveIpMode: record.SlaveIpMode = v; break;
+    case ParamSlaveAddress: record.SlaveAddress = report.address; break;
+    case ParamMasterAddress: record.MasterAddress = report.address; break;
+    case ParamWifiChannel: record.WifiChannel = v; break;
+    case ParamWifiSecurity: record.WifiSecurity = v; break;
+    case ParamAllowOff: record.AllowOff = v; break;
+    case ParamFanDirection: record.FanDirection = v; break;
+    case ParamHumiditySensor: record.HumiditySensorOn = v; break;
+    case ParamRelaySensor: record.RelaySensorOn = v; break;
+    case ParamVoltageSensor: record.VoltageSensorOn = v; break;
+    case ParamHumidityThreshold: record.HumidityThreshold = v; break;
+    case ParamVoltageThreshold: record.VoltageThreshold = v; break;
+    case ParamHumidityScenario: record.HumidityScenario = v; break;
+    case ParamGatewayAddress: record.GatewayAddress = report.address; break;
+    case ParamWifiLinkState: record.WifiLinkState = v; break;
+    case ParamMasterLinkState: record.MasterLinkState = v; break;
+    default: break; // the name, timers, serial and scan lines have no field
+    }
+}
+
+std::optional<std::uint8_t> nextChainRequest(std::uint8_t code)
+{
+    const ParamInfo* info = findParam(code);
+    if (!info || info->nextInChain == 0)
+        return std::nullopt;
+    return info->nextInChain;
+}
+
+std::string addressText(std::string_view octets)
+{
+    if (octets.size() != 4)
+        return {};
+    std::string text;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i)
+            text += '.';
+        text += std::to_string(static_cast<unsigned char>(octets[i]));
+    }
+    return text;
+}
+
+std::string timeText(std::uint32_t seconds)
+{
+    const unsigned hours = (seconds / 3600) % 24;
+    const unsigned minutes = (seconds / 60) % 60;
+    const char text[] = {static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10), ':',
+                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
+    return std::string(text, sizeof text);
+}
+
+int sliderPosition(std::uint8_t value, int minimum, int maximum)
+{
+    return std::clamp((value + 2) / 5, minimum, maximum);
+}
+
+std::string extractNetworkName(std::span<const std::uint8_t> data)
+{
+    if (data.size() < 3)
+        return {};
+    const std::string_view line(reinterpret_cast<const char*>(data.data()) + 2, data.size() - 2);
+    const std::size_t open = line.find(",\"");
+    const std::size_t close = line.find("\",");
+    const std::size_t start = open == std::string_view::npos ? 1 : open + 2;
+    if (close == std::string_view::npos || close <= start)
+        return {};
+    return std::string(line.substr(start, close - start));
+}
+
+} // namespace kavlo

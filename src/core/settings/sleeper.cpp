@@ -1,0 +1,12 @@
+#include "core/settings/sleeper.h"
+
+#include <thread>
+
+namespace kavlo {
+
+void ThreadSleeper::sleep(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+} // namespace kavlo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/i18n/language_store.h"
+
+#include <QString>
+
+namespace kavlo {
+
+// The language choice in the user's settings: on Linux "KAVLO RX 4/User Program.conf" in the
+// user's configuration folder, on Windows HKEY_CURRENT_USER\SOFTWARE\KAVLO RX 4\User Program.
+class QSettingsLanguageStore final : public LanguageStore {
+public:
+    QSettingsLanguageStore();
+    // An INI file at filePath instead of the user's settings.
+    explicit QSettingsLanguageStore(QString filePath);
+
+    std::optional<std::string> read() override;
+    bool write(int languageIndex) override;
+
+private:
+    QString m_filePath;
+};
+
+inline constexpr char kLanguageValueName[] = "Number of language";
+
+} // namespace kavlo

@@ -1,0 +1,94 @@
+#include "gui/app/startup.h"
+
+#include "core/app/instance_guard.h"
+#include "gui/app/qsettings_language_store.h"
+#include "app/version.h"
+#include "core/device/hid_controller.h"
+#include "core/i18n/language.h"
+#include "core/i18n/text_table.h"
+#include "core/settings/sleeper.h"
+#include "gui/ui/main_window.h"
+#include "gui/ui/notifier.h"
+#include "gui/ui/window_style.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace kavlo {
+namespace {
+
+void centreOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv, const ProgramOptions& options)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(windowFontFamily());
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
+
+    QSettingsLanguageStore languageStore;
+    const std::optional<std::string> stored = languageStore.read();
+    const int languageIndex = chooseStartLanguage(
+        systemLanguageCode(), stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+
+    MessageBoxNotifier messageBoxes;
+    Notifier& notifier = options.notifier ? *options.notifier : messageBoxes;
+
+    // Another copy first: when both it and the service program run, this copy ends silently.
+    const std::unique_ptr<InstanceGuard> guard = makeInstanceGuard();
+    if (!guard->takeInstanceMark())
+        return 0;
+    if (guard->serviceProgramRunning()) {
+        const std::string_view message = text(590, languageIndex);
+        notifier.showMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+        return 0;
+    }
+
+    // The controller goes last, after the window that listens to it.
+    const std::unique_ptr<HidController> controller = options.makeController();
+    if (!controller)
+        return 2;
+    ThreadSleeper sleeper;
+    TForm1 window({*controller, notifier, sleeper, languageStore, languageIndex,
+                   QString::fromLatin1(kProgramVersion)});
+    messageBoxes.setParent(&window);
+    centreOnScreen(window);
+    window.show();
+
+    if (options.screenshotPath) {
+        const QString path = *options.screenshotPath;
+        QObject::connect(&window, &TForm1::deviceChangeHandled, &window, [&window, path] {
+            // Let the rebuilt list paint first.
+            QTimer::singleShot(0, &window, [&window, path] {
+                QApplication::exit(window.grab().save(path, "PNG") ? 0 : 1);
+            });
+        }, Qt::SingleShotConnection);
+    }
+
+    controller->start();
+    if (options.onRunning)
+        options.onRunning(window);
+    return QApplication::exec();
+}
+
+} // namespace kavlo
