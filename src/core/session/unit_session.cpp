@@ -104,10 +104,11 @@ void UnitSession::devicesChanged()
         return true;
     });
 
-    // A batch never moves to another unit: the batches of a unit that has gone end here.
-    if (m_running && !deviceAt(m_running->unitPath))
-        endRunningBatch();
+    // A batch never moves to another unit: the batches of a unit that has gone end here. Those
+    // not begun go first, or ending the running one would start the next of them, whose writes
+    // would reach the unit if it came back at the same place during that batch's pauses.
     std::erase_if(m_queue, [this](const Batch& batch) { return !deviceAt(batch.unitPath); });
+    const bool runningUnitGone = m_running && !deviceAt(m_running->unitPath);
 
     // The unit the user picked stays picked while it is there, whatever else came or went.
     if (!m_units.empty()) {
@@ -117,7 +118,10 @@ void UnitSession::devicesChanged()
     if (m_listener)
         m_listener->unitsChanged();
     tellNoAccessOnce();
-    if (!m_running)
+    // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
+    if (runningUnitGone)
+        endRunningBatch();
+    else if (!m_running)
         runNext();
 }
 
