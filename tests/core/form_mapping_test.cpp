@@ -373,6 +373,8 @@ TEST(FormMapping, ValuesAtTheEdgesOfTheLists)
          {{FormField::WifiName, std::nullopt, "Lumaflow_12", 0, false}, choiceOf(FormField::ConnectionType, 0)}},
         {"the prefix is matched with its letter case", 0, ParamWifiName, "lumaflow_12",
          {{FormField::WifiName, std::nullopt, "lumaflow_12", 0, false}, choiceOf(FormField::ConnectionType, 1)}},
+        {"a name one letter short of the prefix", 0, ParamWifiName, "Lumaflo",
+         {{FormField::WifiName, std::nullopt, "Lumaflo", 0, false}, choiceOf(FormField::ConnectionType, 1)}},
         {"a master's name says nothing of its router", 1, ParamWifiName, "Lumaflow_12",
          {{FormField::WifiName, std::nullopt, "Lumaflow_12", 0, false}}},
         {"role 2 selects neither button", 1, ParamDeviceMode, bytes({2}), {choiceOf(FormField::Role, std::nullopt)}},

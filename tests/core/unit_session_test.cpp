@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace kavlo {
@@ -149,6 +150,21 @@ TEST_F(Session, AnswersNobodyWaitsForAreShownAndSendNothing)
     EXPECT_TRUE(clock.runUntilIdle());
     EXPECT_TRUE(a->received.empty());
     EXPECT_EQ(listener.updates.size(), shown + 1);
+}
+
+TEST_F(Session, TheAnswerOfAnotherUnitDoesNotMoveTheChain)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->received.clear();
+    a->answerDelay = 5;
+    session.readSettings();
+    clock.runUntil(1);
+    session.select(1); // the user picks the other unit while the chain waits for its answer
+    clock.runUntil(2);
+    other.answer(ParamDeviceMode); // shown, as the selected unit's, but not the answer asked for
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->requests(), std::vector<int>{5});
+    EXPECT_EQ(other.requests(), std::vector<int>{ParamSerialNumber});
 }
 
 TEST_F(Session, AUnitThatDoesNotAnswerStopsTheChainAndTheNextBatchRuns)
@@ -434,6 +450,19 @@ TEST_F(Session, APulledUnitEndsItsBatchesAtOnceAndNothingGoesElsewhere)
                                                      {1070, ParamReadRequest, b(ParamMasterLinkState)}}));
 }
 
+TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)
+{
+    VirtualClock clock; // a clock that outlives the session, as the program's own does
+    FakeBus bus{clock};
+    auto session = std::make_unique<UnitSession>(bus, clock);
+    FakeUnit& unit = bus.plug("/dev/hidraw3");
+    session->applyWifi(masterWithoutRouter());
+    clock.advance(50);
+    session.reset();
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(unit.received.size(), 1u + 13u); // the serial-number request and the writes before the pause
+}
+
 // The program ends: what finishThen() leaves on the wire and when it is done.
 class Finish : public Session {
 protected:
@@ -507,6 +536,18 @@ TEST_F(Finish, AReadChainStopsAtOnce)
     EXPECT_EQ(doneCount, 1);
     EXPECT_TRUE(clock.runUntilIdle());
     EXPECT_EQ(a->requests(), (std::vector<int>{5, 12, 6}));
+}
+
+TEST_F(Finish, AReadChainBetweenTwoRequestsStopsAfterThePause)
+{
+    a->answerDelay = 5;
+    session.readSettings();
+    clock.runUntil(5); // the answer to 5 is in, the pause before the next request runs
+    finish();
+    clock.runUntil(6);
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_LE(a->requests().size(), 2u);
 }
 
 TEST_F(Finish, NothingRunningIsDoneAtOnce)

@@ -165,7 +165,7 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
             EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
         }
     EXPECT_FALSE(text(kMessageLanguageNotSaved, kFi).empty());
-    EXPECT_TRUE(text(kMessageLanguageNotSaved + 10, kRu).empty());
+    EXPECT_TRUE(text(kMessageNoNetworkFound + 10, kRu).empty());
 }
 
 // A column that repeats the English text is an untranslated row, unless the word is the one the

@@ -358,8 +358,9 @@ void UnitSession::advance()
             sendParameter(deviceAt(m_running->unitPath), step.code, step.payload);
             break;
         case Step::Kind::Pause:
-            m_clock.pause(step.duration, [this, serial] {
-                if (serial == m_runSerial)
+            // A pause cannot be cancelled: one that ends after the session is gone does nothing.
+            m_clock.pause(step.duration, [this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
+                if (!alive.expired() && serial == m_runSerial)
                     advance();
             });
             return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,8 +72,9 @@ public:
     UnitSession& operator=(const UnitSession&) = delete;
 
     void setListener(SessionListener* listener) { m_listener = listener; }
-    // Starts the controller and the once-a-second status poll.
+    // Starts the once-a-second status poll, then the controller.
     void start();
+    void startPolling() { m_pollTimer.switchOn(); }
 
     // Units.
     const std::vector<UnitEntry>& units() const { return m_units; }
@@ -164,6 +166,8 @@ private:
 
     bool m_finishing = false;
     std::function<void()> m_done;
+    // Lives as long as the session; the clock may run a pause after the session has gone.
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 
     SessionTimer m_pollTimer;
     SessionTimer m_searchRepeatTimer;

@@ -50,6 +50,8 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
     connectSignals();
     startUp();
     m_session.setListener(this);
+    // The status poll runs for the window's whole life; it asks nothing while no unit is selected.
+    m_session.startPolling();
 }
 
 MainWindow::~MainWindow()

@@ -30,6 +30,7 @@ public:
     ~MainWindow() override;
 
     UnitSession& session() { return m_session; }
+    const UnitSession& session() const { return m_session; }
     int languageIndex() const { return m_languageIndex; }
     // Shows the window in another language without storing the choice (the demo's pictures).
     void showLanguage(int languageIndex);
