@@ -1,6 +1,7 @@
 #include "core/settings/operations.h"
 
 #include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
 
 #include <chrono>
 
@@ -47,7 +48,7 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
             record.WifiChannel = static_cast<std::uint8_t>(*form.channel);
             if (auto security = securityCharacter(form.securityIndex))
                 record.WifiSecurity = *security;
-            if (form.password.size() < 8 && form.securityIndex != 0)
+            if (passwordTooShort(form.password) && form.securityIndex != 0)
                 check = ApplyStop::PasswordTooShort;
         }
     } else {
@@ -73,6 +74,11 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
     record.WifiName = form.name;
     record.WifiPassword = form.password;
     record.GatewayAddress = octetsText(form.gateway);
+    // Both texts are sent whatever the role, so neither may outgrow what the unit keeps.
+    if (check == ApplyStop::None && nameTooLong(form.name))
+        check = ApplyStop::NameTooLong;
+    if (check == ApplyStop::None && passwordTooLong(form.password))
+        check = ApplyStop::PasswordTooLong;
     if (check != ApplyStop::None)
         return check;
 

@@ -96,6 +96,8 @@ void TForm1::reportApplyStop(kavlo::ApplyStop stop)
     case ApplyStop::None: break;
     case ApplyStop::NameEmpty: showMessage(570); break;
     case ApplyStop::PasswordTooShort: showMessage(580); break;
+    case ApplyStop::NameTooLong: showMessage(kavlo::kMessageNameTooLong); break;
+    case ApplyStop::PasswordTooLong: showMessage(kavlo::kMessagePasswordTooLong); break;
     case ApplyStop::NoChannel: noValue(210); break;
     case ApplyStop::NoSlaveNumber: noValue(240); break;
     case ApplyStop::BadTurnOffTimer: noValue(450); break;
