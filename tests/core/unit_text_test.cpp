@@ -65,6 +65,8 @@ TEST(UnitText, ShowsUtf8AsItIsAndAnythingElseOneCharacterPerByte)
         // Unedited, it goes back exactly as it came.
         EXPECT_EQ(bytesToSend(text, text.shown), c.bytes) << c.what;
     }
+    // A character cut by the end of the bytes, with its rest still in memory behind them.
+    EXPECT_FALSE(isUtf8(std::string_view("\xF0\x9F\x94\x91").substr(0, 3)));
 }
 
 TEST(UnitText, ALatin1NameReadAndAppliedUnchangedStaysLatin1AndAnEditedOneGoesAsUtf8)
