@@ -203,9 +203,12 @@ TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd63OfPassword)
         // One byte more of either, however it is cut into frames: the unit keeps what it had.
         send(unit, ParamWifiName, times("a", 31) + "\xC3\xA9");
         send(unit, ParamWifiPassword, times(letter, 32));
+        // Far over: the frames after the one that broke the limit add nothing either.
+        send(unit, ParamWifiName, times("n", 48));
         EXPECT_EQ(unit.value(ParamWifiName), times(letter, 16)) << outputLength;
         EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 63)) << outputLength;
-        EXPECT_EQ(unit.refusedTexts(), (std::vector<std::uint8_t>{ParamWifiName, ParamWifiPassword}))
+        EXPECT_EQ(unit.refusedTexts(),
+                  (std::vector<std::uint8_t>{ParamWifiName, ParamWifiPassword, ParamWifiName}))
             << outputLength;
 
         // The next text is a value of its own again.
