@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,9 @@ namespace kavlo {
 namespace {
 
 using test::RecordingSink;
-
-std::string repeat(std::string_view piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
+using test::repeated;
 
 const std::string kCyrillicLetter = "\xD0\x94"; // Д, 2 bytes
-const std::string kCjkCharacter = "\xE5\xAF\x86"; // 密, 3 bytes
-const std::string kEmoji = "\xF0\x9F\x94\x91";    // U+1F511, 4 bytes
 
 TEST(UnitText, ShowsUtf8AsItIsAndAnythingElseOneCharacterPerByte)
 {
@@ -42,9 +32,9 @@ TEST(UnitText, ShowsUtf8AsItIsAndAnythingElseOneCharacterPerByte)
         {"Latin letters in UTF-8", "Caf\xC3\xA9 \xC3\xA6\xC3\xB8\xC3\xA5", ""},
         {"Cyrillic", "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC", ""},
         {"CJK", "\xE5\xAF\x86\xE7\xA0\x81", ""},
-        {"emoji", "key " + kEmoji, ""},
+        {"emoji", "key \xF0\x9F\x94\x91", ""},
         {"edges of UTF-8", "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", ""},
-        {"a two-byte character cut at byte 32", repeat("a", 31) + "\xC3", repeat("a", 31) + "\xC3\x83"},
+        {"a two-byte character cut at byte 32", repeated("a", 31) + "\xC3", repeated("a", 31) + "\xC3\x83"},
         {"a lone continuation byte", "a\x80z", "a\xC2\x80z"},
         {"an overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
         {"an overlong three-byte form", "\xE0\x9F\xBF", "\xC3\xA0\xC2\x9F\xC2\xBF"},
@@ -107,57 +97,6 @@ TEST(UnitText, ALatin1NameReadAndAppliedUnchangedStaysLatin1AndAnEditedOneGoesAs
     EXPECT_EQ(bytesToSend(nameRead, ""), "");
 }
 
-TEST(WifiApply, TextLimitsCountTheBytesThatAreSent)
-{
-    struct Case {
-        const char* what;
-        bool master, withRouter;
-        std::string name, password;
-        int securityIndex;
-        ApplyStop expected;
-    };
-    const std::string ok = "12345678";
-    const Case cases[] = {
-        {"name of 32 bytes in 16 letters", true, true, repeat(kCyrillicLetter, 16), ok, 3, ApplyStop::None},
-        {"name of 32 bytes in 8 emoji", true, true, repeat(kEmoji, 8), ok, 3, ApplyStop::None},
-        {"name of 33 bytes in 11 characters", true, true, repeat(kCjkCharacter, 11), ok, 3, ApplyStop::NameTooLong},
-        {"a two-byte letter across byte 32", true, true, repeat("a", 31) + "\xC3\xA9", ok, 3, ApplyStop::NameTooLong},
-        {"33 ASCII bytes", false, true, repeat("n", 33), ok, 3, ApplyStop::NameTooLong},
-        {"the name goes out without a router too", true, false, repeat(kCyrillicLetter, 17), ok, 3,
-         ApplyStop::NameTooLong},
-        {"an empty name is named first", false, false, "", repeat(kCyrillicLetter, 32), 3, ApplyStop::NameEmpty},
-        {"a short password is named first", true, false, repeat("n", 33), "1234567", 3, ApplyStop::PasswordTooShort},
-        {"password of 8 bytes in 4 letters", true, false, "n", repeat(kCyrillicLetter, 4), 3, ApplyStop::None},
-        {"password of 6 bytes in 3 letters", true, false, "n", repeat(kCyrillicLetter, 3), 3,
-         ApplyStop::PasswordTooShort},
-        {"password of 63 bytes", true, false, "n", repeat(kCjkCharacter, 21), 3, ApplyStop::None},
-        {"password of 64 bytes", true, false, "n", repeat(kCyrillicLetter, 32), 3, ApplyStop::PasswordTooLong},
-        {"password of 64 bytes, open security", true, false, "n", repeat(kEmoji, 16), 0,
-         ApplyStop::PasswordTooLong},
-        {"a router's password of 64 bytes", false, true, "n", repeat("p", 61) + kCjkCharacter, 3,
-         ApplyStop::PasswordTooLong},
-        {"name first when both are too long", true, true, repeat("n", 33), repeat("p", 64), 3,
-         ApplyStop::NameTooLong},
-    };
-    for (const auto& c : cases) {
-        SettingsRecord record;
-        WifiForm form;
-        form.master = c.master;
-        form.withRouter = c.withRouter;
-        form.name = c.name;
-        form.password = c.password;
-        form.securityIndex = c.securityIndex;
-        form.channel = 1;
-        form.slaveNumber = 1;
-        RecordingSink sink;
-        EXPECT_EQ(applyWifiSettings(record, form, sink), c.expected) << c.what;
-        EXPECT_EQ(sink.steps.empty(), c.expected != ApplyStop::None) << c.what;
-        // A refused click keeps what it took from the window, as the other checks do.
-        EXPECT_EQ(record.WifiName, c.name) << c.what;
-        EXPECT_EQ(record.WifiPassword, c.password) << c.what;
-    }
-}
-
 // A scan reply as an input report of 65 bytes (or longer, as a descriptor may declare) carries
 // it: the line cut to the payload's room, then zero fill.
 std::vector<std::uint8_t> scanReport(std::string_view line, std::size_t room = 62)
@@ -190,7 +129,7 @@ TEST(ScanLine, TheNameEndsWhereTheModulesFieldsFollow)
         {"capital hex, no minus, more fields", "+CWLAP:(3,\"a\",b\",0,\"A4:2B:B0:1f:22:33\",13,-1,-1,4,4,7,1)\r\n",
          "a\",b"},
         {"a line cut inside the address keeps the name when it has no pair",
-         "+CWLAP:(3,\"" + repeat(kCyrillicLetter, 16) + tail, repeat(kCyrillicLetter, 16)},
+         "+CWLAP:(3,\"" + repeated(kCyrillicLetter, 16) + tail, repeated(kCyrillicLetter, 16)},
         {"a line cut inside the address cuts at the first pair",
          "+CWLAP:(3,\"Quote\",Comma-and-a-long-tail-name" + tail, "Quote"},
         {"no address", "+CWLAP:(3,\"a\",b\",-48)\r\n", "a"},
