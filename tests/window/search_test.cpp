@@ -62,7 +62,7 @@ TEST(WindowSearch, RepliesFillTheListInOrderOfArrival)
         QStringLiteral("HomeNet"),
         QStringLiteral("Cafe, Guests"),
         QStringLiteral("Say \"hi\""),
-        QStringLiteral("Quote"), // the name's own quote-comma ends it
+        QStringLiteral("Quote\",Comma"), // whole: the fields after it mark its end
         QString::fromLatin1("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // one character per byte
         QString::fromLatin1("Caf\xE9"),
         QString(),
