@@ -394,5 +394,39 @@ TEST(WindowFanApply, AnUnreadableTimeFieldSendsNothing)
     }
 }
 
+// Names and passwords travel as the bytes a router uses: what the user types goes out as UTF-8,
+// and a text the unit holds in another encoding goes back as it came unless the user edits it.
+TEST(WifiApply, NamesAndPasswordsKeepTheirBytes)
+{
+    const std::string koeln = "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC";
+    {
+        UnitHarness h;
+        h.unit.setValue(ParamDeviceMode, std::string(1, '\0'));
+        h.readUnit();
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString::fromStdString(koeln));
+        control<QLineEdit>(&*h.form, "Edit_Password")->setText(QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd"));
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.unit.value(ParamWifiName), koeln);
+        EXPECT_EQ(h.unit.value(ParamWifiPassword), "p\xC3\xA4ssw\xC3\xB6rd");
+
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString());
+        h.readUnit();
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QString::fromStdString(koeln));
+    }
+    {
+        UnitHarness h;
+        h.unit.setValue(ParamDeviceMode, std::string(1, '\0'));
+        h.unit.setValue(ParamWifiName, "Caf\xE9");
+        h.unit.setValue(ParamWifiPassword, "\xE6\xF8\xE5-secret");
+        h.readUnit();
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QString::fromLatin1("Caf\xE9"));
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.unit.value(ParamWifiName), "Caf\xE9");
+        EXPECT_EQ(h.unit.value(ParamWifiPassword), "\xE6\xF8\xE5-secret");
+    }
+}
+
 } // namespace
 } // namespace kavlo::test

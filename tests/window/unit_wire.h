@@ -176,7 +176,6 @@ struct UnitHarness : SimHarness {
     explicit UnitHarness(sim::Model model = sim::Model::Calyx, int languageIndex = kEnglish)
         : SimHarness(languageIndex), unit(plug(model)), wire(*this, unit)
     {
-        
         EXPECT_TRUE(settle());
         EXPECT_NE(form->session().selectedDevice(), nullptr);
         wire.reset();
