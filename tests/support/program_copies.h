@@ -4,6 +4,7 @@
 // the way users start them, each with folders of the test's own: the marks below a root that
 // stands for "/", the settings in a configuration folder.
 #include "core/app/instance_guard.h"
+#include "support/held_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,23 +32,6 @@ namespace kavlo::test {
 
 // Generous: only a hung copy ever waits this long.
 inline constexpr int kPatienceMs = 120000;
-
-// Another program's hold on a mark file, until destroyed.
-class HeldLock {
-public:
-    explicit HeldLock(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        EXPECT_GE(m_fd, 0) << path;
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
-    }
-    ~HeldLock() { ::close(m_fd); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int m_fd;
-};
 
 // How one copy is started.
 struct CopySetup {
