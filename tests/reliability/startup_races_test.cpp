@@ -154,20 +154,20 @@ TEST_F(StartupRaces, AMarkFolderThatIsNotSafeIsPassedOver)
         const char* name;
         std::vector<std::pair<Where, Spoilt>> spoilt;
     };
+    // One place spoilt leaves the other to hold the mark; both spoilt the same way leave none.
     const Case cases[] = {
         {"runtime folder missing", {{Where::RuntimeFolder, Spoilt::Missing}}},
-        {"runtime folder open to all", {{Where::RuntimeFolder, Spoilt::OpenToAll}}},
-        {"runtime folder readable by others", {{Where::RuntimeFolder, Spoilt::ReadableByOthers}}},
-        {"runtime folder a link to a private folder", {{Where::RuntimeFolder, Spoilt::ALink}}},
-        {"runtime folder a file", {{Where::RuntimeFolder, Spoilt::AFile}}},
         {"no home", {{Where::Home, Spoilt::Missing}}},
-        {"program folder open to all", {{Where::ProgramFolder, Spoilt::OpenToAll}}},
-        {"program folder readable by others", {{Where::ProgramFolder, Spoilt::ReadableByOthers}}},
-        {"program folder a link to a private folder", {{Where::ProgramFolder, Spoilt::ALink}}},
-        {"program folder a file", {{Where::ProgramFolder, Spoilt::AFile}}},
-        // No place at all.
         {"neither", {{Where::RuntimeFolder, Spoilt::Missing}, {Where::Home, Spoilt::Missing}}},
-        {"neither safe", {{Where::RuntimeFolder, Spoilt::ALink}, {Where::ProgramFolder, Spoilt::OpenToAll}}},
+        {"runtime folder open to all", {{Where::RuntimeFolder, Spoilt::OpenToAll}}},
+        {"both open to all", {{Where::RuntimeFolder, Spoilt::OpenToAll}, {Where::ProgramFolder, Spoilt::OpenToAll}}},
+        {"program folder readable by others", {{Where::ProgramFolder, Spoilt::ReadableByOthers}}},
+        {"both readable by others",
+         {{Where::RuntimeFolder, Spoilt::ReadableByOthers}, {Where::ProgramFolder, Spoilt::ReadableByOthers}}},
+        {"runtime folder a link to a private folder", {{Where::RuntimeFolder, Spoilt::ALink}}},
+        {"both links to private folders", {{Where::RuntimeFolder, Spoilt::ALink}, {Where::ProgramFolder, Spoilt::ALink}}},
+        {"program folder a file", {{Where::ProgramFolder, Spoilt::AFile}}},
+        {"both files", {{Where::RuntimeFolder, Spoilt::AFile}, {Where::ProgramFolder, Spoilt::AFile}}},
     };
     const auto spoil = [this](Where where, Spoilt how) {
         const std::filesystem::path folder = where == Where::RuntimeFolder ? runtimePlace().folder
