@@ -18,8 +18,6 @@
 #include <cstring>
 #include <iostream>
 
-#include <unistd.h>
-
 namespace {
 
 class PrintingNotifier final : public kavlo::Notifier {
@@ -43,9 +41,7 @@ int main(int argc, char* argv[])
             pickedLanguage = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--mark-root") == 0) {
             const std::filesystem::path root = argv[i + 1];
-            options.makeGuard = [root] {
-                return std::make_unique<kavlo::FileLockInstanceGuard>(kavlo::markPlaces(::geteuid(), root));
-            };
+            options.makeGuard = [root] { return kavlo::makeInstanceGuard(root); };
         }
     }
     PrintingNotifier printer;

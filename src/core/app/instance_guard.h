@@ -29,9 +29,10 @@ public:
 inline constexpr char kInstanceMarkName[] = "User_program_Lindqvar_Aurin";
 inline constexpr char kServiceMarkName[] = "Service_program_Lindqvar_Aurin";
 
-// The guard of this platform. (A Windows build would implement it with the named mutexes of the
-// same names.)
-std::unique_ptr<InstanceGuard> makeInstanceGuard();
+// The guard of this platform for the user the process runs as. (A Windows build would implement
+// it with the named mutexes of the same names.) root stands for "/" in the mark places: tests,
+// and scripts that run the demo, give a folder of their own.
+std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root = "/");
 
 // A folder that may hold the marks of one user.
 struct MarkPlace {
@@ -48,7 +49,6 @@ struct MarkPlace {
 // Where the marks of the user with this uid live, found from the uid and the user database
 // alone, so that every copy of the user finds the same places however it was started: the
 // user's runtime folder /run/user/<uid>, then .local/state/kavlo-rx4 in the user's home.
-// root stands for "/" (tests give a folder of their own).
 std::vector<MarkPlace> markPlaces(unsigned uid, const std::filesystem::path& root = "/");
 
 // POSIX: advisory locks on files in folders of the user's own. A copy takes its mark in every

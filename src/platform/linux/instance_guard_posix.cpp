@@ -182,9 +182,9 @@ bool FileLockInstanceGuard::serviceProgramRunning()
     return false;
 }
 
-std::unique_ptr<InstanceGuard> makeInstanceGuard()
+std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root)
 {
-    return std::make_unique<FileLockInstanceGuard>(markPlaces(::geteuid()));
+    return std::make_unique<FileLockInstanceGuard>(markPlaces(::geteuid(), root));
 }
 
 } // namespace kavlo
