@@ -151,6 +151,10 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
          "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
         {660, kEn, "The language choice could not be saved."},
+        {670, kEn,
+         "The program found no safe place to note that it is running, so it cannot keep a second copy "
+         "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
+         "other users have no access to it. Until then, start only one copy."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text(c.id, c.column), c.expected) << where(c.id, c.column);
@@ -164,8 +168,8 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
             EXPECT_FALSE(entry.empty()) << where(id, column);
             EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
         }
-    EXPECT_FALSE(text(kMessageLanguageNotSaved, kFi).empty());
-    EXPECT_TRUE(text(kMessageLanguageNotSaved + 10, kRu).empty());
+    EXPECT_FALSE(text(kMessageNoMarkPlace, kFi).empty());
+    EXPECT_TRUE(text(kMessageNoMarkPlace + 10, kRu).empty());
 }
 
 // A column that repeats the English text is an untranslated row, unless the word is the one the
