@@ -151,7 +151,7 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
          "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
         {660, kEn, "The language choice could not be saved."},
-        {670, kEn,
+        {680, kEn,
          "The program found no safe place to note that it is running, so it cannot keep a second copy "
          "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
          "other users have no access to it. Until then, start only one copy."},

@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     PrintingNotifier printer;
     options.notifier = &printer;
     options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
-    options.onRunning = [page, pickedLanguage](TForm1& window) {
+    options.onRunning = [page, pickedLanguage](kavlo::MainWindow& window) {
         if (auto* pageWidget = window.findChild<QWidget*>(page); pageWidget && !page.isEmpty())
             window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentWidget(pageWidget);
         if (pickedLanguage >= 0) {
@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
             list->setCurrentIndex(pickedLanguage);
             emit list->activated(pickedLanguage);
         }
-        std::cout << "running " << window.LanguageIndex << std::endl;
+        std::cout << "running " << window.languageIndex() << std::endl;
     };
     return kavlo::runProgram(argc, argv, options);
 }

@@ -760,6 +760,17 @@ const std::array<const char*, kTextCount> TextTable{{
     "Språkvalet kunde inte sparas.",
     "Kielivalintaa ei voitu tallentaa.",
     // 670
+    "Устройство не нашло ни одной сети Wi-Fi.",
+    "The unit found no Wi-Fi network.",
+    "设备未找到任何 Wi-Fi 网络。",
+    "Пристрій не знайшов жодної мережі Wi-Fi.",
+    "Das Gerät hat kein Wi-Fi-Netzwerk gefunden.",
+    "Enheden fandt intet Wi-Fi-netværk.",
+    "Urządzenie nie znalazło żadnej sieci Wi-Fi.",
+    "Enheten fant ingen Wi-Fi-nettverk.",
+    "Enheten hittade inget Wi-Fi-nätverk.",
+    "Laite ei löytänyt yhtään Wi-Fi-verkkoa.",
+    // 680
     "Программе не удалось найти надёжное место, чтобы отметить, что она запущена, поэтому она не "
     "сможет помешать запуску второй копии. Убедитесь, что папка ~/.local/state/kavlo-rx4 "
     "принадлежит вам и у других пользователей нет к ней доступа. До тех пор запускайте только "
