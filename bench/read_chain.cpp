@@ -88,12 +88,12 @@ class ChainBench {
 public:
     ChainBench(int runs, std::string title) : m_runs(runs), m_title(std::move(title)) {}
 
-    void start(MainWindow& window, kavlo::sim::SimController& controller, kavlo::sim::SimUnit& unit)
+    void start(kavlo::MainWindow& window, kavlo::sim::SimController& controller, kavlo::sim::SimUnit& unit)
     {
         m_window = &window;
         m_unit = &unit;
         // The window's own forwarding, plus a look at each report once the window has handled it.
-        controller.setOnDeviceData([this](kavlo::HidDevice& device, std::uint8_t id, std::span<const std::uint8_t> data) {
+        controller.setOnDeviceData([this](kavlo::HidDevice& device, std::uint8_t /*id*/, std::span<const std::uint8_t> data) {
             m_window->session().deviceData(device, data);
             if (!data.empty())
                 handled(data[0]);
@@ -157,7 +157,7 @@ private:
         m_unit->setValue(kavlo::ParamWifiName, slave ? "Home network" : "Lumaflow-0001");
         m_unit->clearReceived();
         m_clicked = Clock::now();
-        control<QPushButton>(&*m_window, "Button_Get_current_parameters")->click();
+        m_window->findChild<QPushButton*>(QStringLiteral("Button_Get_current_parameters"))->click();
     }
 
     // Exactly the 22 requests of the chain reached the unit, nothing else.
@@ -177,7 +177,7 @@ private:
 
     int m_runs;
     std::string m_title;
-    MainWindow* m_window = nullptr;
+    kavlo::MainWindow* m_window = nullptr;
     kavlo::sim::SimUnit* m_unit = nullptr;
     FloorClient m_floor;
     State m_state = State::WaitingForPoll;
@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
         controller = sim.get();
         return sim;
     };
-    options.onRunning = [&](MainWindow& window) {
+    options.onRunning = [&](kavlo::MainWindow& window) {
         bench = std::make_unique<ChainBench>(runs, title);
         bench->start(window, *controller, *unit);
     };

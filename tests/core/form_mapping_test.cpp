@@ -267,6 +267,11 @@ const std::string kUnitsOwnMaster = bytes({192, 168, 4, 1});
 // Every mode a unit can be in, each with other values in every field. What the apply forces in
 // a mode (a slave's connection type 1, the fixed master address without a router, DHCP for a
 // slave without a router) is what such a unit stores.
+//   wifi(role, connection type, name, password, slave number byte, slave address mode,
+//        slave address, master address, channel, security, gateway)
+//   withFan(..., allow off, direction, humidity sensor, relay sensor, 0-10 V sensor,
+//           humidity threshold, 0-10 V threshold, humidity scenario)
+//   then the turn-off, night and party timers in seconds.
 const UnitValues kUnits[] = {
     {"master without router, single-fan model blowing in",
      withFan(wifi(1, 2, "Lumaflow_3", "longer-than-8", 4, 0, bytes({10, 0, 0, 9}), kUnitsOwnMaster, 6, '3',

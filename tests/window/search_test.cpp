@@ -62,9 +62,9 @@ TEST(WindowSearch, RepliesFillTheListInOrderOfArrival)
         QStringLiteral("HomeNet"),
         QStringLiteral("Cafe, Guests"),
         QStringLiteral("Say \"hi\""),
-        QStringLiteral("Quote"), // the name's own quote-comma ends it
-        QString::fromLatin1("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // one character per byte
-        QString::fromLatin1("Caf\xE9"),
+        QStringLiteral("Quote\",Comma"), // whole: the fields after it mark its end
+        QString::fromUtf8("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // UTF-8 as the router named it
+        QString::fromLatin1("Caf\xE9"), // not UTF-8: one character per byte
         QString(),
         QStringLiteral("HomeNet"),
     };

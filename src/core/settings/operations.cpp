@@ -2,6 +2,7 @@
 
 #include "core/device/param_codes.h"
 #include "core/settings/form_mapping.h"
+#include "core/device/unit_text.h"
 
 #include <chrono>
 
@@ -40,7 +41,7 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
             record.WifiChannel = channelByteOf(*form.channel);
             if (auto security = securityCharacterOfIndex(form.securityIndex))
                 record.WifiSecurity = *security;
-            if (form.password.size() < 8 && form.securityIndex != 0)
+            if (passwordTooShort(form.password) && form.securityIndex != 0)
                 check = ApplyStop::PasswordTooShort;
         }
     } else {
@@ -64,6 +65,11 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
     record.WifiName = form.name;
     record.WifiPassword = form.password;
     record.GatewayAddress = octetsText(form.gateway);
+    // Both texts are sent whatever the role, so neither may outgrow what the unit keeps.
+    if (check == ApplyStop::None && nameTooLong(form.name))
+        check = ApplyStop::NameTooLong;
+    if (check == ApplyStop::None && passwordTooLong(form.password))
+        check = ApplyStop::PasswordTooLong;
     if (check != ApplyStop::None)
         return check;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/device/unit_text.h"
 #include "core/session/unit_session.h"
 #include "gui/ui/form_services.h"
 
@@ -92,6 +93,7 @@ private:
     void showMessage(int textId);
     void reportApplyStop(std::optional<ApplyStop> stop);
     WifiForm wifiForm() const;
+    std::string nameBytesToSend() const;
     FanForm fanForm() const;
 
     // Shows text from a unit or a scan whole, even beyond what the user may type.
@@ -102,6 +104,10 @@ private:
     int m_languageIndex;
     QString m_programVersion;
     UnitSession m_session;
+    // The name and password as the unit last sent them, so an unedited text goes back as the same
+    // bytes, whatever their encoding.
+    UnitText m_nameFromUnit;
+    UnitText m_passwordFromUnit;
     // The network name shown before a search put its waiting text in the field.
     std::optional<QString> m_nameBeforeSearch;
     bool m_closing = false;

@@ -106,8 +106,14 @@ void MainWindow::showUpdate(const FormUpdate& update)
     case FormField::ConnectionType:
         selectPair(choice, m_ui->RadioButton_with_router, m_ui->RadioButton_without_router);
         break;
-    case FormField::WifiName: showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), fromPayload(update.text)); break;
-    case FormField::WifiPassword: showUncut(m_ui->Edit_Password, fromPayload(update.text)); break;
+    case FormField::WifiName:
+        m_nameFromUnit = unitText(update.text);
+        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
+        break;
+    case FormField::WifiPassword:
+        m_passwordFromUnit = unitText(update.text);
+        showUncut(m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
+        break;
     case FormField::SlaveNumber: setListIndex(m_ui->ComboBox_Number_Slave, choice); break;
     case FormField::SlaveIpMode:
         if (choice)

@@ -21,15 +21,8 @@ std::optional<int> selectedNumber(const QComboBox* list)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-// Payload text: one byte per character, the low 8 bits of each UTF-16 unit.
-std::string toPayload(const QString& text)
-{
-    std::string payload;
-    payload.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar unit : text)
-        payload.push_back(static_cast<char>(unit.unicode() & 0xFF));
-    return payload;
-}
+// The raw bytes of a network name the search listed, kept with its list item.
+constexpr int kNameBytesRole = Qt::UserRole;
 
 // The field's text with its digits as ASCII: under some system locales the field writes the
 // hours and minutes in native digits (Arabic-Indic, Devanagari, ...), which are the same numbers.
@@ -50,9 +43,8 @@ WifiForm MainWindow::wifiForm() const
     WifiForm form;
     form.master = m_ui->RadioButton_master->isChecked();
     form.withRouter = m_ui->RadioButton_with_router->isChecked();
-    // While a search waits for its first name the field shows a waiting text, never a name.
-    form.name = toPayload(m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->ComboBox_Wi_Fi_name->currentText());
-    form.password = toPayload(m_ui->Edit_Password->text());
+    form.name = nameBytesToSend();
+    form.password = bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString());
     form.channel = selectedNumber(m_ui->ComboBox_Wi_Fi_channel);
     form.securityIndex = m_ui->ComboBox_Security_WI_FI->currentIndex();
     form.slaveNumber = selectedNumber(m_ui->ComboBox_Number_Slave);
@@ -61,6 +53,18 @@ WifiForm MainWindow::wifiForm() const
     form.slaveAddress = m_ui->JvIPAddress_IP_Slave->octets();
     form.gateway = m_ui->JvGateway->octets();
     return form;
+}
+
+std::string MainWindow::nameBytesToSend() const
+{
+    // While a search waits for its first name the field shows a waiting text, never a name.
+    const QString name = m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->ComboBox_Wi_Fi_name->currentText();
+    // A name picked from a search goes back as the bytes the module listed.
+    const QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    const int listed = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (listed >= 0 && list->itemData(listed, kNameBytesRole).isValid())
+        return list->itemData(listed, kNameBytesRole).toByteArray().toStdString();
+    return bytesToSend(m_nameFromUnit, name.toStdString());
 }
 
 FanForm MainWindow::fanForm() const
@@ -112,6 +116,8 @@ void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
     case ApplyStop::None: break;
     case ApplyStop::NameEmpty: showMessage(570); break;
     case ApplyStop::PasswordTooShort: showMessage(580); break;
+    case ApplyStop::NameTooLong: showMessage(kavlo::kMessageNameTooLong); break;
+    case ApplyStop::PasswordTooLong: showMessage(kavlo::kMessagePasswordTooLong); break;
     case ApplyStop::NoChannel: noValue(210); break;
     case ApplyStop::NoSlaveNumber: noValue(240); break;
     case ApplyStop::BadTurnOffTimer: noValue(450); break;
@@ -138,7 +144,8 @@ void MainWindow::networkFound(const std::string& name)
     m_nameBeforeSearch.reset();
     QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
     if (list->count() < kMaxListedNetworks)
-        list->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+        list->addItem(QString::fromStdString(displayText(name)),
+                      QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     list->setCurrentIndex(0);
     // Selecting puts the first name into the field; a hostile one may be longer than 32.
     showUncut(list->lineEdit(), list->itemText(0));
