@@ -143,6 +143,9 @@ void UnitSession::select(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_units.size()))
         return;
+    // A unit the user turns away from mid-search is not left in pass-through: its search ends.
+    if (const UnitEntry* before = selectedUnit(); before && index != m_selected && searchUnderWay())
+        endSearchOn(before->path);
     m_selected = index;
     sendParameter(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
 }
@@ -267,6 +270,27 @@ void UnitSession::searchGiveUpTick()
     queueSearchEnd();
     if (m_listener)
         m_listener->searchFoundNothing();
+}
+
+bool UnitSession::searchUnderWay() const
+{
+    return searching() || m_searchGiveUp != 0;
+}
+
+void UnitSession::endSearchOn(const std::string& unitPath)
+{
+    m_searchRepeatTimer.switchOff();
+    m_searchFinishTimer.switchOff();
+    if (m_searchGiveUp != 0) {
+        m_clock.cancel(m_searchGiveUp);
+        m_searchGiveUp = 0;
+    }
+    std::erase_if(m_queue, [&unitPath](const Batch& batch) { return batch.isSearchEnd && batch.unitPath == unitPath; });
+    Batch batch = batchFor(sendSearchEnd, unitPath);
+    batch.isSearchEnd = true;
+    enqueue(std::move(batch));
+    if (m_listener)
+        m_listener->searchEnded();
 }
 
 bool UnitSession::searching() const

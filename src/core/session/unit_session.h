@@ -37,6 +37,8 @@ public:
     virtual void networkFound(const std::string& /*name*/) {}
     // A search ended without a single reply.
     virtual void searchFoundNothing() {}
+    // A search was ended before its time: the user turned to another unit.
+    virtual void searchEnded() {}
     // A unit is listed that this user may not open; told once while such a unit stays listed.
     virtual void unitNotAccessible() {}
     // Whether the filter timer is on display, so the poll asks for it too.
@@ -140,6 +142,8 @@ private:
     void advance();
     void endRunningBatch();
     void queueSearchEnd();
+    bool searchUnderWay() const;
+    void endSearchOn(const std::string& unitPath);
     HidDevice* deviceAt(const std::string& path) const;
     void releaseUnits();
     void tellNoAccessOnce();

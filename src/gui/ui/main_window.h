@@ -75,6 +75,7 @@ private:
     void formChanged(const std::vector<FormUpdate>& updates) override;
     void networkFound(const std::string& name) override;
     void searchFoundNothing() override;
+    void searchEnded() override;
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
 
