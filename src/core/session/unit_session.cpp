@@ -377,12 +377,23 @@ void UnitSession::runNext()
 void UnitSession::advance()
 {
     const std::uint64_t serial = m_runSerial;
+    int sentThisTurn = 0;
     while (m_running && serial == m_runSerial && !m_running->steps.empty()) {
         Step step = std::move(m_running->steps.front());
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
             sendParameter(deviceAt(m_running->unitPath), step.code, step.payload);
+            // A USB write takes about a millisecond: a long run of them goes out a few at a time,
+            // with the window's own events in between, and in the same order.
+            if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
+                && m_running->steps.front().kind == Step::Kind::Send) {
+                m_clock.defer([this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
+                    if (!alive.expired() && serial == m_runSerial)
+                        advance();
+                });
+                return;
+            }
             break;
         case Step::Kind::Pause:
             // A pause cannot be cancelled: one that ends after the session is gone does nothing.

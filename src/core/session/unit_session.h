@@ -62,6 +62,8 @@ class UnitSession {
 public:
     // How long the read chain waits for the answer to its request before it stops there.
     static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    // Writes sent in one go before the session lets the event loop turn.
+    static constexpr int kSendsPerTurn = 4;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
     static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
