@@ -23,7 +23,7 @@ namespace {
 
 class QuietNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString&) override {}
+    void deliver(const QString&, kavlo::MessageKind) override {}
 };
 
 class NoSleeper final : public kavlo::Sleeper {

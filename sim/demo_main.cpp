@@ -74,7 +74,10 @@ std::optional<DemoOptions> parse(int argc, char** argv)
 // Messages of a scripted session go to the standard error instead of modal boxes.
 class PrintingNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void deliver(const QString& text, kavlo::MessageKind) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
 };
 
 // One of everything a user does, through the same handlers as the clicks, each step carried to

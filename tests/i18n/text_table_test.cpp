@@ -165,8 +165,8 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
             EXPECT_FALSE(entry.empty()) << where(id, column);
             EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
         }
-    EXPECT_FALSE(text(kMessageLanguageNotSaved, kFi).empty());
-    EXPECT_TRUE(text(kMessageLanguageNotSaved + 10, kRu).empty());
+    EXPECT_FALSE(text(kMessageOk, kFi).empty());
+    EXPECT_TRUE(text(kMessageOk + 10, kRu).empty());
 }
 
 // A column that repeats the English text is an untranslated row, unless the word is the one the
@@ -190,6 +190,7 @@ TEST(TextTable, OtherColumnsAreTranslated)
         {"Filter", "de da no sv"},
         {"Information", "da sv"},
         {"Version: ", "de da sv"},
+        {"OK", "de da pl no sv fi"},
     };
     for (int id = 0; id < kMessageCount * 10; id += 10) {
         const std::string_view english = text(id, kEnglish);

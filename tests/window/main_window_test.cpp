@@ -462,6 +462,7 @@ TEST(MainWindow, ALanguageThatCannotBeStoredIsReportedAndNotTaken)
     emit form.ui->ComboBox_Language->activated(9);
 
     EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, kEnglish)});
+    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
     EXPECT_EQ(form.LanguageIndex, kEnglish);
     EXPECT_EQ(form.ui->ComboBox_Language->currentIndex(), kEnglish);
     EXPECT_EQ(form.ui->Label_Choose_device->text(), QStringLiteral("marker"));
@@ -526,6 +527,7 @@ TEST(MainWindow, ParametersGoToTheSelectedUnitOnly)
 
     form.showMessage(550);
     EXPECT_EQ(h.notifier.messages, QStringList{textIn(550, kEnglish)});
+    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Warning});
 }
 
 TEST(MainWindow, ControllerEventsReachTheWindowOnlyWhileItExists)

@@ -759,6 +759,17 @@ const std::array<const char*, kTextCount> TextTable{{
     "Språkvalget kunne ikke lagres.",
     "Språkvalet kunde inte sparas.",
     "Kielivalintaa ei voitu tallentaa.",
+    // 670
+    "ОК",
+    "OK",
+    "确定",
+    "Гаразд",
+    "OK",
+    "OK",
+    "OK",
+    "OK",
+    "OK",
+    "OK",
 }};
 
 } // namespace kavlo

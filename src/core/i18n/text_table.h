@@ -15,7 +15,8 @@ inline constexpr int kEnglish = 1;
 inline constexpr int kMessageNoValueChosen = 640; // followed by the caption of the setting
 inline constexpr int kMessageNoAccess = 650;      // a unit is listed but may not be opened
 inline constexpr int kMessageLanguageNotSaved = 660; // the language choice could not be stored
-inline constexpr int kMessageCount = 67;
+inline constexpr int kMessageOk = 670;               // the button that closes a message box
+inline constexpr int kMessageCount = 68;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

@@ -51,7 +51,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     const int languageIndex = chooseStartLanguage(
         systemLanguageCode(), stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 
-    MessageBoxNotifier messageBoxes;
+    MessageBoxNotifier messageBoxes([languageIndex] { return languageIndex; });
     Notifier& notifier = options.notifier ? *options.notifier : messageBoxes;
 
     // Another copy first: when both it and the service program run, this copy ends silently.
@@ -72,6 +72,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     TForm1 window({*controller, notifier, sleeper, languageStore, languageIndex,
                    QString::fromLatin1(kProgramVersion)});
     messageBoxes.setParent(&window);
+    messageBoxes.setLanguage([&window] { return window.LanguageIndex; });
     centreOnScreen(window);
     window.show();
 

@@ -270,7 +270,7 @@ void TForm1::ComboBox_LanguageChange()
     if (picked < 0 || picked >= kavlo::kLanguageCount)
         return;
     if (!m_services.languageStore.write(picked)) {
-        showMessage(kavlo::kMessageLanguageNotSaved);
+        showMessage(kavlo::kMessageLanguageNotSaved, kavlo::MessageKind::Error);
         // The list goes back to the language that is still in use.
         ui->ComboBox_Language->setCurrentIndex(LanguageIndex);
         return;
@@ -321,9 +321,9 @@ QString TForm1::textOf(int id) const
     return fromUtf8(kavlo::text(id, LanguageIndex));
 }
 
-void TForm1::showMessage(int textId)
+void TForm1::showMessage(int textId, kavlo::MessageKind kind)
 {
-    m_services.notifier.showMessage(textOf(textId));
+    m_services.notifier.showMessage(textOf(textId), kind);
 }
 
 void TForm1::FormSink::send(std::uint8_t code, std::string_view payload)

@@ -8,6 +8,7 @@
 #include "core/settings/switchable_timer.h"
 #include "core/settings/settings_record.h"
 #include "gui/ui/form_services.h"
+#include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QWidget>
@@ -68,7 +69,7 @@ public:
     // Message id in the current language.
     QString textOf(int id) const;
     // A modal message with text id in the current language.
-    void showMessage(int textId);
+    void showMessage(int textId, kavlo::MessageKind kind = kavlo::MessageKind::Warning);
 
     // Event handlers.
     void ComboBox_Choose_deviceClick();

@@ -100,7 +100,7 @@ void TForm1::tellNoAccessOnce()
         return;
     m_noAccessTold = true;
     // Not from inside the rebuild: the message box runs its own event loop.
-    QTimer::singleShot(0, this, [this] { showMessage(kavlo::kMessageNoAccess); });
+    QTimer::singleShot(0, this, [this] { showMessage(kavlo::kMessageNoAccess, kavlo::MessageKind::Error); });
 }
 
 bool TForm1::JvHidDeviceController1Enumerate(kavlo::HidDevice& device, int index)
