@@ -12,7 +12,6 @@
 #include "gui/ui/window_style.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
@@ -40,10 +39,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(windowFontFamily());
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    applyProgramLook();
     QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
 
     QSettingsLanguageStore languageStore;
