@@ -13,7 +13,8 @@
 #include "core/settings/sleeper.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
-#include "ui_main_window.h"
+#include "gui/ui/ipv4_address_edit.h"
+#include <QtWidgets>
 
 #include <QApplication>
 #include <QTimer>
@@ -87,13 +88,13 @@ class ChainBench {
 public:
     ChainBench(int runs, std::string title) : m_runs(runs), m_title(std::move(title)) {}
 
-    void start(TForm1& window, kavlo::sim::SimController& controller, kavlo::sim::SimUnit& unit)
+    void start(kavlo::MainWindow& window, kavlo::sim::SimController& controller, kavlo::sim::SimUnit& unit)
     {
         m_window = &window;
         m_unit = &unit;
         // The window's own forwarding, plus a look at each report once the window has handled it.
-        controller.setOnDeviceData([this](kavlo::HidDevice& device, std::uint8_t id, std::span<const std::uint8_t> data) {
-            m_window->JvHidDeviceController1DeviceData(device, id, data);
+        controller.setOnDeviceData([this](kavlo::HidDevice& device, std::uint8_t /*id*/, std::span<const std::uint8_t> data) {
+            m_window->session().deviceData(device, data);
             if (!data.empty())
                 handled(data[0]);
         });
@@ -156,7 +157,7 @@ private:
         m_unit->setValue(kavlo::ParamWifiName, slave ? "Home network" : "Lumaflow-0001");
         m_unit->clearReceived();
         m_clicked = Clock::now();
-        m_window->ui->Button_Get_current_parameters->click();
+        m_window->findChild<QPushButton*>(QStringLiteral("Button_Get_current_parameters"))->click();
     }
 
     // Exactly the 22 requests of the chain reached the unit, nothing else.
@@ -176,7 +177,7 @@ private:
 
     int m_runs;
     std::string m_title;
-    TForm1* m_window = nullptr;
+    kavlo::MainWindow* m_window = nullptr;
     kavlo::sim::SimUnit* m_unit = nullptr;
     FloorClient m_floor;
     State m_state = State::WaitingForPoll;
@@ -212,7 +213,7 @@ int main(int argc, char* argv[])
         controller = sim.get();
         return sim;
     };
-    options.onRunning = [&](TForm1& window) {
+    options.onRunning = [&](kavlo::MainWindow& window) {
         bench = std::make_unique<ChainBench>(runs, title);
         bench->start(window, *controller, *unit);
     };

@@ -9,7 +9,8 @@
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
-#include "ui_main_window.h"
+#include "gui/ui/ipv4_address_edit.h"
+#include <QtWidgets>
 
 #include <QApplication>
 
@@ -43,24 +44,24 @@ struct World {
     QuietNotifier notifier;
     NoSleeper sleeper;
     MemoryLanguageStore store;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 World* world = nullptr;
 
-void act(TForm1& form, std::uint8_t action)
+void act(MainWindow& form, std::uint8_t action)
 {
     switch (action & 0x0F) {
-    case 0: form.Timer1Timer(); break;
-    case 1: form.Timer2Timer(); break;
-    case 2: form.Timer3Timer(); break;
-    case 3: form.Button_Get_current_parametersClick(); break;
-    case 4: form.Button_Search_Wi_FiClick(); break;
-    case 5: form.Button_Apply_Save_Wi_FiClick(); break;
-    case 6: form.Button_Apply_Save_FanClick(); break;
-    case 7: form.Button_Restore_default_parametersClick(); break;
-    case 8: form.Button_Reset_filter_timerClick(); break;
-    case 9: form.ui->ComboBox_Wi_Fi_name->setCurrentIndex(form.ui->ComboBox_Wi_Fi_name->count() - 1); break;
+    case 0: form.session().searchRepeatTick(); break;
+    case 1: form.session().searchFinishTick(); break;
+    case 2: form.session().pollTick(); break;
+    case 3: control<QPushButton>(&form, "Button_Get_current_parameters")->click(); break;
+    case 4: control<QPushButton>(&form, "Button_Search_Wi_Fi")->click(); break;
+    case 5: control<QPushButton>(&form, "Button_Apply_Save_Wi_Fi")->click(); break;
+    case 6: control<QPushButton>(&form, "Button_Apply_Save_Fan")->click(); break;
+    case 7: control<QPushButton>(&form, "Button_Restore_default_parameters")->click(); break;
+    case 8: control<QPushButton>(&form, "Button_Reset_filter_timer")->click(); break;
+    case 9: control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->setCurrentIndex(control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->count() - 1); break;
     default: break;
     }
 }
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(*argc, *argv);
     world = new World;
-    world->form = std::make_unique<TForm1>(kavlo::FormServices{world->controller, world->notifier, world->sleeper,
+    world->form = std::make_unique<MainWindow>(kavlo::FormServices{world->controller, world->notifier, world->sleeper,
                                                                world->store, 1, QStringLiteral("1.0.0")});
     world->controller.plug(world->unit);
     world->controller.start();
@@ -89,15 +90,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The unit hears every request but keeps quiet: the input is the only thing it says.
     world->unit.faults().silent = true;
     world->controller.runUntilIdle();
-    if (!world->form->CurrentDevice)
+    if (!world->form->session().selectedDevice())
         std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TForm1& form = *world->form;
-    kavlo::HidDevice& device = *form.CurrentDevice;
+    MainWindow& form = *world->form;
+    kavlo::HidDevice& device = *form.session().selectedDevice();
     std::size_t pos = 0;
     while (pos < size) {
         const std::uint8_t step = data[pos++];
@@ -109,16 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A buffer of exactly the report's size, so that reading past it is caught.
         const std::vector<std::uint8_t> report(data + pos, data + pos + length);
         pos += length;
-        form.JvHidDeviceController1DeviceData(device, 1, report);
+        form.session().deviceData(device, report);
     }
-    const auto& record = form.SettingsRecord;
+    const auto& record = form.session().record();
     for (const std::string* address : {&record.SlaveAddress, &record.MasterAddress, &record.GatewayAddress})
         if (!address->empty() && address->size() != 4)
             std::abort();
-    if (form.CurrentDevice != &device)
+    if (form.session().selectedDevice() != &device)
         std::abort();
     // What one input changed must not pile up over millions of them.
     world->unit.clearReceived();
-    form.ui->ComboBox_Wi_Fi_name->clear();
+    control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->clear();
     return 0;
 }

@@ -5,9 +5,9 @@
 //   kavlo-rx4-caption-check    (QT_QPA_PLATFORM=offscreen where there is no display)
 #include "app/version.h"
 #include "core/i18n/text_table.h"
-#include "core/settings/sleeper.h"
 #include "gui/app/qsettings_language_store.h"
 #include "gui/device/null_controller.h"
+#include "gui/session/qt_clock.h"
 #include "gui/ui/caption_fit.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
@@ -34,11 +34,12 @@ int main(int argc, char* argv[])
 
     kavlo::NullController controller;
     PrintingNotifier notifier;
-    kavlo::ThreadSleeper sleeper;
+    kavlo::QtClock clock;
     kavlo::QSettingsLanguageStore languageStore;
     int misfits = 0;
     for (int language = 0; language < kavlo::kLanguageCount; ++language) {
-        TForm1 form({controller, notifier, sleeper, languageStore, language, QString::fromLatin1(kavlo::kProgramVersion)});
+        kavlo::MainWindow form(
+            {controller, notifier, clock, languageStore, language, QString::fromLatin1(kavlo::kProgramVersion)});
         for (const kavlo::CaptionMisfit& misfit : kavlo::captionMisfits(form)) {
             std::cout << kavlo::kLanguageItems[static_cast<std::size_t>(language)] << ' '
                       << misfit.control.toStdString() << " \"" << misfit.caption.toStdString() << "\" needs "

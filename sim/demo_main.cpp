@@ -4,7 +4,9 @@
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
-#include "ui_main_window.h"
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QTimer>
@@ -80,36 +82,57 @@ public:
     }
 };
 
-// One of everything a user does, through the same handlers as the clicks, each step carried to
-// its end before the next: the session that memory checkers run.
-void runSession(TForm1& window, kavlo::sim::SimController& controller)
+// Runs the event loop until the simulated bus and the unit session have nothing left to do.
+void settle(kavlo::MainWindow& window, kavlo::sim::SimController& controller)
 {
-    controller.runUntilIdle();
-    window.Button_Get_current_parametersClick();
-    controller.runUntilIdle();
-    window.Button_Apply_Save_Wi_FiClick();
-    controller.runUntilIdle();
-    window.Button_Apply_Save_FanClick();
-    controller.runUntilIdle();
-    window.Button_Search_Wi_FiClick();
-    controller.runUntilIdle();
-    window.Timer2Timer();
-    controller.runUntilIdle();
-    window.Timer3Timer();
-    controller.runUntilIdle();
-    window.Button_Reset_filter_timerClick();
-    window.Button_Restore_default_parametersClick();
-    controller.runUntilIdle();
-    if (window.ui->ComboBox_Choose_device->count() > 1) {
-        window.ui->ComboBox_Choose_device->setCurrentIndex(1);
-        window.ComboBox_Choose_deviceClick();
-        window.Button_Get_current_parametersClick();
+    for (;;) {
         controller.runUntilIdle();
+        if (!window.session().busy())
+            return;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    window.ui->ComboBox_Language->setCurrentIndex(4);
-    window.ComboBox_LanguageChange();
-    window.ui->ComboBox_Language->setCurrentIndex(1);
-    window.ComboBox_LanguageChange();
+}
+
+void click(kavlo::MainWindow& window, const char* button)
+{
+    window.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+}
+
+// Picks an item of a list as the user does, so its handler runs.
+void pick(kavlo::MainWindow& window, const char* list, int index)
+{
+    auto* combo = window.findChild<QComboBox*>(QString::fromLatin1(list));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// One of everything a user does, through the same controls as the clicks, each step carried to
+// its end before the next: the session that memory checkers run.
+void runSession(kavlo::MainWindow& window, kavlo::sim::SimController& controller)
+{
+    settle(window, controller);
+    click(window, "Button_Get_current_parameters");
+    settle(window, controller);
+    click(window, "Button_Apply_Save_Wi_Fi");
+    settle(window, controller);
+    click(window, "Button_Apply_Save_Fan");
+    settle(window, controller);
+    click(window, "Button_Search_Wi_Fi");
+    settle(window, controller);
+    window.session().searchFinishTick();
+    settle(window, controller);
+    window.session().pollTick();
+    settle(window, controller);
+    click(window, "Button_Reset_filter_timer");
+    click(window, "Button_Restore_default_parameters");
+    settle(window, controller);
+    if (window.session().units().size() > 1) {
+        pick(window, "ComboBox_Choose_device", 1);
+        click(window, "Button_Get_current_parameters");
+        settle(window, controller);
+    }
+    pick(window, "ComboBox_Language", 4);
+    pick(window, "ComboBox_Language", 1);
 }
 
 } // namespace
@@ -142,26 +165,23 @@ int main(int argc, char* argv[])
         controller = sim.get();
         return sim;
     };
-    options.onRunning = [&](TForm1& window) {
-        if (demo->language) {
-            window.LanguageIndex = *demo->language;
-            window.ui->ComboBox_Language->setCurrentIndex(*demo->language);
-            window.ApplyLanguage();
-        }
+    options.onRunning = [&](kavlo::MainWindow& window) {
+        if (demo->language)
+            window.showLanguage(*demo->language);
         if (demo->tab)
-            window.ui->PageControl->setCurrentIndex(*demo->tab);
+            window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(*demo->tab);
         if (!demo->screenshot && !demo->read && !demo->script)
             return;
         auto shown = std::make_shared<bool>(false);
-        QObject::connect(&window, &TForm1::deviceChangeHandled, &window, [&window, &controller, shown, &demo] {
+        QObject::connect(&window, &kavlo::MainWindow::deviceChangeHandled, &window, [&window, &controller, shown, &demo] {
             if (*shown)
                 return;
             *shown = true;
             QTimer::singleShot(0, &window, [&window, &controller, &demo] {
-                controller->runUntilIdle(); // the serial number of the selected unit
+                settle(window, *controller); // the serial number of the selected unit
                 if (demo->read) {
-                    window.Button_Get_current_parametersClick();
-                    controller->runUntilIdle();
+                    click(window, "Button_Get_current_parameters");
+                    settle(window, *controller);
                 }
                 if (demo->script) {
                     runSession(window, *controller);
@@ -169,8 +189,8 @@ int main(int argc, char* argv[])
                     return;
                 }
                 // One status poll, so the panels and the filter timer show the unit's values.
-                window.Timer3Timer();
-                controller->runUntilIdle();
+                window.session().pollTick();
+                settle(window, *controller);
                 if (demo->screenshot)
                     QApplication::exit(window.grab().save(*demo->screenshot, "PNG") ? 0 : 1);
             });

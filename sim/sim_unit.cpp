@@ -1,6 +1,7 @@
 #include "sim/sim_unit.h"
 
 #include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -217,10 +218,20 @@ void SimUnit::applyWrite(std::uint8_t code, std::string_view piece, bool fullPie
         return; // read-only or unknown: the unit keeps what it has
     const ParamInfo* info = findParam(code);
     if (info->kind == PayloadKind::Text) {
-        if (continues)
-            m_values[code].append(piece);
-        else
-            m_values[code] = std::string(piece);
+        std::string& text = m_values[code];
+        if (!continues) {
+            m_textBefore = std::move(text);
+            text.clear();
+            m_textRefused = false;
+        }
+        if (!m_textRefused) {
+            text.append(piece);
+            if (code == ParamWifiName ? nameTooLong(text) : passwordTooLong(text)) {
+                text = m_textBefore;
+                m_textRefused = true;
+                m_refusedTexts.push_back(code);
+            }
+        }
         if (fullPiece)
             m_lastTextCode = code;
         return;

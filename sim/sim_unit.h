@@ -97,6 +97,9 @@ public:
     std::uint8_t byteValue(std::uint8_t code) const;
     std::array<std::uint8_t, 4> address(std::uint8_t code) const;
     std::uint32_t seconds(std::uint8_t code) const;
+    // Codes of the name and password writes the unit refused, in order: like a module that keeps
+    // at most 32 bytes of network name and 63 of passphrase, it keeps the value it had.
+    const std::vector<std::uint8_t>& refusedTexts() const { return m_refusedTexts; }
     // Stores a payload directly, as if the unit had it from its own keypad or firmware.
     void setValue(std::uint8_t code, std::string_view payload);
     void restoreDefaults();
@@ -149,6 +152,9 @@ private:
     int m_writeMode = -1;
     std::string m_atLine;         // an AT command line still waiting for its CR LF
     std::uint8_t m_lastTextCode = 0; // text code of the previous frame when it was a full piece
+    std::string m_textBefore;        // what the text being received replaces
+    bool m_textRefused = false;      // the text being received has outgrown its limit
+    std::vector<std::uint8_t> m_refusedTexts;
     std::vector<Network> m_networks;
     std::chrono::milliseconds m_scanSpread{1000};
 

@@ -9,6 +9,7 @@ namespace {
 
 using test::bytes;
 using test::pauseStep;
+using test::repeated;
 using test::RecordingSink;
 using test::Step;
 
@@ -118,6 +119,10 @@ TEST(WifiApply, MasterSendsBackTheSlaveValuesLastRead)
 
 TEST(WifiApply, ChecksByRoleAndConnection)
 {
+    // The limits count the bytes that are sent.
+    const std::string cyrillic = "\xD0\x94"; // 2 bytes
+    const std::string cjk = "\xE5\xAF\x86";    // 3 bytes
+    const std::string emoji = "\xF0\x9F\x94\x91"; // 4 bytes
     struct Case {
         const char* what;
         bool master, withRouter;
@@ -134,6 +139,25 @@ TEST(WifiApply, ChecksByRoleAndConnection)
         {"slave alone, empty name", false, false, "", "", 3, ApplyStop::NameEmpty},
         {"slave+router, empty name", false, true, "", "", 3, ApplyStop::NameEmpty},
         {"slave+router, short password is fine", false, true, "n", "1", 3, ApplyStop::None},
+        {"name of 32 bytes in 16 letters", true, true, repeated(cyrillic, 16), "", 3, ApplyStop::None},
+        {"name of 32 bytes in 8 emoji", false, true, repeated(emoji, 8), "", 3, ApplyStop::None},
+        {"name of 33 bytes in 11 characters", true, true, repeated(cjk, 11), "", 3, ApplyStop::NameTooLong},
+        {"a two-byte letter across byte 32", false, false, repeated("a", 31) + "\xC3\xA9", "", 3,
+         ApplyStop::NameTooLong},
+        {"master alone sends the name too", true, false, repeated(cyrillic, 17), "12345678", 3,
+         ApplyStop::NameTooLong},
+        {"an empty name is named first", false, false, "", repeated(cyrillic, 32), 3, ApplyStop::NameEmpty},
+        {"a short password is named first", true, false, repeated("n", 33), "1234567", 3,
+         ApplyStop::PasswordTooShort},
+        {"password of 8 bytes in 4 letters", true, false, "n", repeated(cyrillic, 4), 3, ApplyStop::None},
+        {"password of 6 bytes in 3 letters", true, false, "n", repeated(cyrillic, 3), 3, ApplyStop::PasswordTooShort},
+        {"password of 63 bytes", true, false, "n", repeated(cjk, 21), 3, ApplyStop::None},
+        {"password of 64 bytes", true, false, "n", repeated(cyrillic, 32), 3, ApplyStop::PasswordTooLong},
+        {"password of 64 bytes, open", true, false, "n", repeated(emoji, 16), 0, ApplyStop::PasswordTooLong},
+        {"a router's password of 64 bytes", false, true, "n", repeated("p", 61) + cjk, 3,
+         ApplyStop::PasswordTooLong},
+        {"the name first when both are long", true, true, repeated("n", 33), repeated("p", 64), 3,
+         ApplyStop::NameTooLong},
     };
     for (const auto& c : cases) {
         SettingsRecord record;
@@ -152,6 +176,7 @@ TEST(WifiApply, ChecksByRoleAndConnection)
             EXPECT_TRUE(sink.steps.empty()) << c.what;
             // A refused click still keeps what it took from the window.
             EXPECT_EQ(record.WifiName, c.name) << c.what;
+            EXPECT_EQ(record.WifiPassword, c.password) << c.what;
             EXPECT_EQ(record.GatewayAddress, bytes({10, 0, 0, 1})) << c.what;
             EXPECT_EQ(record.DeviceMode, c.master ? 1 : 0) << c.what;
         }

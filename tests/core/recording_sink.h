@@ -3,6 +3,7 @@
 #include "core/settings/parameter_sink.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavlo::test {
@@ -26,6 +27,14 @@ inline std::string bytes(std::initializer_list<int> values)
     for (int v : values)
         s += static_cast<char>(v);
     return s;
+}
+
+inline std::string repeated(std::string_view piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
 }
 
 class RecordingSink : public ParameterSink {

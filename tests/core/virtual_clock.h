@@ -1,61 +1,95 @@
 #pragma once
 
-#include "core/settings/switchable_timer.h"
+#include "core/session/clock.h"
 
-#include <functional>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kavlo::test {
 
-// Timers on a clock that moves only when a test says so; ticks fire in time order.
-class VirtualClock {
+// A clock that moves only when a test says so. Pauses and timer ticks are one kind of event,
+// due at the time they were asked for plus their delay; events fire in order of due time, and
+// events due at the same moment in the order they were scheduled.
+class VirtualClock : public Clock {
 public:
-    class Timer : public SwitchableTimer {
-    public:
-        Timer(VirtualClock& clock, long interval) : m_clock(clock), m_interval(interval) {}
-        bool isOn() const override { return m_on; }
-        void switchOn() override
-        {
-            if (m_on)
-                return;
-            m_on = true;
-            m_due = m_clock.now() + m_interval;
-        }
-        void switchOff() override { m_on = false; }
-        std::function<void()> onTick;
+    using Ms = std::int64_t;
 
-    private:
-        friend class VirtualClock;
-        VirtualClock& m_clock;
-        long m_interval;
-        long m_due = 0;
-        bool m_on = false;
-    };
+    // Milliseconds since the clock was made.
+    Ms now() const { return m_now; }
 
-    long now() const { return m_now; }
-    void add(Timer& timer) { m_timers.push_back(&timer); }
-
-    // Moves the clock to `until`, firing every tick due on the way.
-    void runUntil(long until)
+    void pause(std::chrono::milliseconds duration, Callback callback) override
     {
-        for (;;) {
-            Timer* next = nullptr;
-            for (Timer* t : m_timers)
-                if (t->m_on && t->m_due <= until && (!next || t->m_due < next->m_due))
-                    next = t;
-            if (!next)
-                break;
-            m_now = next->m_due;
-            next->m_due += next->m_interval;
-            if (next->onTick)
-                next->onTick();
-        }
-        m_now = until;
+        pauses.push_back(duration);
+        schedule(duration, std::move(callback));
+    }
+    Id callAfter(std::chrono::milliseconds delay, Callback callback) override
+    {
+        return schedule(delay, std::move(callback));
+    }
+    void cancel(Id id) override
+    {
+        const auto found = m_dueOf.find(id);
+        if (found == m_dueOf.end())
+            return;
+        m_events.erase({found->second, id});
+        m_dueOf.erase(found);
     }
 
+    // Moves the clock on by ms, firing every event due on the way, those that the fired ones
+    // schedule included.
+    void advance(Ms ms) { runUntil(m_now + ms); }
+
+    // Moves the clock to time t (never back), firing every event due up to and including t.
+    void runUntil(Ms t)
+    {
+        while (!m_events.empty() && m_events.begin()->first.first <= t)
+            fireFirst();
+        if (t > m_now)
+            m_now = t;
+    }
+
+    // Fires events until none is left or the next one is due after limit; true when none is left.
+    bool runUntilIdle(Ms limit = 600'000)
+    {
+        while (!m_events.empty() && m_events.begin()->first.first <= limit)
+            fireFirst();
+        return m_events.empty();
+    }
+
+    std::size_t pendingCount() const { return m_events.size(); }
+
+    // Every pause asked for, in order.
+    std::vector<std::chrono::milliseconds> pauses;
+
 private:
-    long m_now = 0;
-    std::vector<Timer*> m_timers;
+    Id schedule(std::chrono::milliseconds delay, Callback callback)
+    {
+        const Id id = ++m_lastId;
+        const Ms due = m_now + delay.count();
+        m_events.emplace(std::make_pair(due, id), std::move(callback));
+        m_dueOf.emplace(id, due);
+        return id;
+    }
+
+    void fireFirst()
+    {
+        auto first = m_events.begin();
+        m_now = first->first.first;
+        m_dueOf.erase(first->first.second);
+        Callback callback = std::move(first->second);
+        m_events.erase(first);
+        callback();
+    }
+
+    Ms m_now = 0;
+    Id m_lastId = 0;
+    // Keyed by due time, then by id: ids grow, so ties keep the order of scheduling.
+    std::map<std::pair<Ms, Id>, Callback> m_events;
+    std::unordered_map<Id, Ms> m_dueOf;
 };
 
 } // namespace kavlo::test

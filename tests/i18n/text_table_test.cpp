@@ -1,7 +1,10 @@
 #include "core/i18n/text_table.h"
 
+#include "core/device/unit_text.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,45 +21,13 @@ std::string where(int id, int column)
     return "message " + std::to_string(id) + " (" + std::string(kColumnNames[column]) + ")";
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no control characters.
+// Strict UTF-8 without control characters.
 bool isCleanUtf8(std::string_view s)
 {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F)
-                return false;
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t cp = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            cp = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= static_cast<std::size_t>(extra))
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0u) != 0x80u)
-                return false;
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
+    return isUtf8(s) && std::ranges::none_of(s, [](char c) {
+               const auto b = static_cast<unsigned char>(c);
+               return b < 0x20 || b == 0x7F;
+           });
 }
 
 TEST(TextTable, DeliveredRowsAreKeptByteForByte)
@@ -152,6 +123,10 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
          "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
         {660, kEn, "The language choice could not be saved."},
+        {kMessageNameTooLong, kEn,
+         "The Wi-Fi network name is longer than 32 bytes (accented and non-Latin letters take 2 to 4 "
+         "bytes each)."},
+        {kMessagePasswordTooLong, kDe, "Das WLAN-Passwort ist länger als 63 Byte (ä, ö, ü und ß belegen je 2 Byte)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text(c.id, c.column), c.expected) << where(c.id, c.column);

@@ -1,7 +1,7 @@
 // A unit that sends reports as fast as the bus takes them.
 #include "support/sim_harness.h"
-#include "ui_main_window.h"
-#include "core/settings/network_search.h"
+#include "support/window_controls.h"
+#include "core/session/unit_session.h"
 #include "unit_traffic.h"
 
 #include <QCoreApplication>
@@ -67,12 +67,12 @@ TEST(Flood, TheWindowAnswersAndMemoryStaysBoundedThenReadsNormally)
     SimHarness h;
     sim::SimUnit& unit = h.plug();
     ASSERT_TRUE(h.settle());
-    ASSERT_NE(h.form->CurrentDevice, nullptr);
+    ASSERT_NE(h.form->session().selectedDevice(), nullptr);
 
     std::size_t delivered = 0;
-    h.controller.setOnDeviceData([&](HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data) {
+    h.controller.setOnDeviceData([&](HidDevice& device, std::uint8_t /*reportId*/, std::span<const std::uint8_t> data) {
         ++delivered;
-        h.form->JvHidDeviceController1DeviceData(device, reportId, data);
+        h.form->session().deviceData(device, data);
     });
 
     const auto duration = floodDuration();
@@ -98,7 +98,7 @@ TEST(Flood, TheWindowAnswersAndMemoryStaysBoundedThenReadsNormally)
     QObject::connect(&user, &QTimer::timeout, &loop, [&] {
         if (clicksHandled == 0)
             heapAtStart = liveHeapBytes();
-        h.form->ui->Button_Get_current_parameters->click();
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         ++clicksHandled;
     });
 
@@ -119,11 +119,11 @@ TEST(Flood, TheWindowAnswersAndMemoryStaysBoundedThenReadsNormally)
 
     ASSERT_TRUE(h.settle());
     unit.clearReceived();
-    h.form->ui->Edit_Password->clear();
-    h.form->Button_Get_current_parametersClick();
+    control<QLineEdit>(&*h.form, "Edit_Password")->clear();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(readRequests(unit), readChain());
-    EXPECT_EQ(h.form->ui->Edit_Password->text(), QString::fromLatin1(unit.value(ParamWifiPassword)));
+    EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QString::fromLatin1(unit.value(ParamWifiPassword)));
 }
 
 TEST(Flood, EndlessScanLinesListABoundedNumberOfNetworks)
@@ -136,15 +136,15 @@ TEST(Flood, EndlessScanLinesListABoundedNumberOfNetworks)
     unit.setNetworks(std::move(crowd));
     ASSERT_TRUE(h.settle());
 
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     ASSERT_TRUE(h.settle());
-    QComboBox* list = h.form->ui->ComboBox_Wi_Fi_name;
+    QComboBox* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
     EXPECT_EQ(list->count(), kMaxListedNetworks);
     EXPECT_EQ(list->itemText(kMaxListedNetworks - 1), QStringLiteral("net%1").arg(kMaxListedNetworks - 1));
     // Every line still counts as a reply: the search ends as usual.
     EXPECT_EQ(list->currentIndex(), 0);
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_TRUE(h.form->Timer2->isActive());
+    EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_TRUE(h.form->session().searchFinishTimer().isOn());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Units plugged and pulled again and again while the window talks to them.
 #include "support/sim_harness.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 #include "unit_traffic.h"
 
 #include <QCoreApplication>
@@ -37,11 +37,11 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
     int fromPulled = 0;
     int delivered = 0;
     h.controller.setOnDeviceData(
-        [&](HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data) {
+        [&](HidDevice& device, std::uint8_t /*reportId*/, std::span<const std::uint8_t> data) {
             ++delivered;
             if (!pluggedDevice(&device))
                 ++fromPulled;
-            h.form->JvHidDeviceController1DeviceData(device, reportId, data);
+            h.form->session().deviceData(device, data);
         });
 
     std::mt19937 random(20240611);
@@ -59,15 +59,15 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
 
         // A read chain, a search and the status poll are under way at every pull.
         if (chance(60))
-            h.form->Button_Get_current_parametersClick();
+            control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         if (chance(30))
-            h.form->Button_Search_Wi_FiClick();
+            control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
         if (chance(30))
-            h.form->Timer1Timer();
+            h.form->session().searchRepeatTick();
         if (chance(20))
-            h.form->Timer2Timer();
+            h.form->session().searchFinishTick();
         if (chance(50))
-            h.form->Timer3Timer();
+            h.form->session().pollTick();
         // Some answers get through before the next change, some do not.
         for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n)
             h.controller.deliverNext();
@@ -83,7 +83,7 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
     }
     ASSERT_TRUE(h.settle());
     // Once the last change is handled the window holds only a unit that is there.
-    EXPECT_TRUE(h.form->CurrentDevice == nullptr || pluggedDevice(h.form->CurrentDevice));
+    EXPECT_TRUE(h.form->session().selectedDevice() == nullptr || pluggedDevice(h.form->session().selectedDevice()));
     EXPECT_GT(delivered, 1000) << "the storm should carry real traffic";
     // A click while no unit is selected is told so; nothing else is ever said.
     for (const QString& message : h.notifier.messages)
@@ -92,8 +92,8 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
     for (const StormUnit& u : units)
         h.controller.unplug(*u.unit);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.form->CurrentDevice, nullptr);
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 0);
+    EXPECT_EQ(h.form->session().selectedDevice(), nullptr);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), 0);
 }
 
 TEST(PlugStorm, AUnitPluggedBackAfterTheStormReadsNormally)
@@ -102,19 +102,19 @@ TEST(PlugStorm, AUnitPluggedBackAfterTheStormReadsNormally)
     sim::SimUnit& unit = h.plug();
     ASSERT_TRUE(h.settle());
     for (int i = 0; i < 50; ++i) {
-        h.form->Button_Get_current_parametersClick();
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         h.controller.deliverNext();
         h.controller.unplug(unit);
         h.controller.plug(unit);
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(h.settle());
-    ASSERT_NE(h.form->CurrentDevice, nullptr);
+    ASSERT_NE(h.form->session().selectedDevice(), nullptr);
     unit.clearReceived();
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(readRequests(unit), readChain());
-    EXPECT_EQ(h.form->ui->Edit_Password->text(), QString::fromLatin1(unit.value(ParamWifiPassword)));
+    EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QString::fromLatin1(unit.value(ParamWifiPassword)));
 }
 
 } // namespace

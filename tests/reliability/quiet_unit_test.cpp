@@ -1,7 +1,7 @@
 // Units that answer nothing, or only some codes, or answers that are cut or lost: the read chain
 // stops where the answer is missing, without a hang, a retry or a message.
 #include "support/sim_harness.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 #include "unit_traffic.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(QuietUnit, TheReadChainStopsAtTheFirstMissingAnswer)
         unit.faults() = c.faults;
         unit.clearReceived();
 
-        h.form->Button_Get_current_parametersClick();
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         ASSERT_TRUE(h.settle()) << "the exchange never came to rest";
         const auto requests = readRequests(unit);
         if (c.anyShorterChain) {
@@ -73,9 +73,11 @@ TEST(QuietUnit, TheReadChainStopsAtTheFirstMissingAnswer)
         }
         EXPECT_TRUE(h.notifier.messages.isEmpty());
 
-        // The window still takes the next click; each click starts the chain once more.
+        // The window still takes the next click: once the missing answer's wait is over, each click
+        // starts the chain once more.
+        h.clock.fireWaitingTicks();
         unit.clearReceived();
-        h.form->Button_Get_current_parametersClick();
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         ASSERT_TRUE(h.settle());
         EXPECT_EQ(readRequests(unit).front(), ParamDeviceMode);
     }
@@ -89,16 +91,16 @@ TEST(QuietUnit, ASearchWithoutRepliesRepeatsAndKeepsWaiting)
     unit.faults().silent = true;
     unit.clearReceived();
 
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     for (int tick = 0; tick < 3; ++tick)
-        h.form->Timer1Timer();
+        h.form->session().searchRepeatTick();
     ASSERT_TRUE(h.settle());
     // Pass-through and three AT commands per round, the click and three repeats.
     EXPECT_EQ(unit.received().size(), 4u * 4u);
-    EXPECT_TRUE(h.form->Timer1->isActive());
-    EXPECT_FALSE(h.form->Timer2->isActive());
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->count(), 0);
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->currentText(), h.form->textOf(560));
+    EXPECT_TRUE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_FALSE(h.form->session().searchFinishTimer().isOn());
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count(), 0);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), h.form->textOf(560));
 }
 
 } // namespace

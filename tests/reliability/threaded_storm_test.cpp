@@ -7,7 +7,7 @@
 #include "support/qt_application.h"
 #include "sim/sim_unit.h"
 #include "gui/ui/main_window.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 
 #include <QCoreApplication>
 
@@ -143,14 +143,14 @@ TEST(ThreadedPlugStorm, ReadersStopCleanlyWhileUnitsComeAndGo)
     auto controller = std::make_unique<HidapiController>(std::make_unique<UnitBackend>(nodes), std::move(watch),
                                                          options);
     RecordingNotifier notifier;
-    InstantSleeper sleeper;
+    InstantClock clock;
     FakeLanguageStore store;
-    auto form = std::make_unique<TForm1>(FormServices{*controller, notifier, sleeper, store, kEnglish, {}});
+    auto form = std::make_unique<MainWindow>(FormServices{*controller, notifier, clock, store, kEnglish, {}});
 
     std::atomic<int> delivered{0};
-    controller->setOnDeviceData([&](HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data) {
+    controller->setOnDeviceData([&](HidDevice& device, std::uint8_t /*reportId*/, std::span<const std::uint8_t> data) {
         ++delivered;
-        form->JvHidDeviceController1DeviceData(device, reportId, data);
+        form->session().deviceData(device, data);
     });
     controller->start();
 
@@ -168,13 +168,13 @@ TEST(ThreadedPlugStorm, ReadersStopCleanlyWhileUnitsComeAndGo)
         changes.fire();
 
         if (chance(60))
-            form->Button_Get_current_parametersClick();
+            control<QPushButton>(&*form, "Button_Get_current_parameters")->click();
         if (chance(30))
-            form->Button_Search_Wi_FiClick();
+            control<QPushButton>(&*form, "Button_Search_Wi_Fi")->click();
         if (chance(30))
-            form->Timer1Timer();
+            form->session().searchRepeatTick();
         if (chance(50))
-            form->Timer3Timer();
+            form->session().pollTick();
         for (int n = std::uniform_int_distribution<int>(0, 8)(random); n > 0; --n)
             QCoreApplication::processEvents();
 
@@ -199,16 +199,16 @@ TEST(ThreadedPlugStorm, ReadersStopCleanlyWhileUnitsComeAndGo)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
     };
-    ASSERT_TRUE(settleUntil([&] { return form->CurrentDevice != nullptr; }));
-    form->ui->JvGateway->setText(QString());
-    form->Button_Get_current_parametersClick();
+    ASSERT_TRUE(settleUntil([&] { return form->session().selectedDevice() != nullptr; }));
+    control<Ipv4AddressEdit>(&*form, "JvGateway")->setText(QString());
+    control<QPushButton>(&*form, "Button_Get_current_parameters")->click();
     const QString gateway = QStringLiteral("%1.%2.%3.%4")
                                 .arg(nodes.front()->unit.address(ParamGatewayAddress)[0])
                                 .arg(nodes.front()->unit.address(ParamGatewayAddress)[1])
                                 .arg(nodes.front()->unit.address(ParamGatewayAddress)[2])
                                 .arg(nodes.front()->unit.address(ParamGatewayAddress)[3]);
-    EXPECT_TRUE(settleUntil([&] { return form->ui->JvGateway->text() == gateway; }))
-        << form->ui->JvGateway->text().toStdString() << " " << delivered.load() << " reports delivered";
+    EXPECT_TRUE(settleUntil([&] { return control<Ipv4AddressEdit>(&*form, "JvGateway")->text() == gateway; }))
+        << control<Ipv4AddressEdit>(&*form, "JvGateway")->text().toStdString() << " " << delivered.load() << " reports delivered";
 
     // Closing the window and then the controller ends every reader and closes every handle.
     form.reset();

@@ -3,6 +3,7 @@
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
+#include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
 
 #include <gmock/gmock.h>
@@ -181,6 +182,85 @@ TEST(SimUnit, JoinsATextSentInSeveralFrames)
     EXPECT_EQ(unit.value(ParamWifiPassword), "pw");
 }
 
+TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd63OfPassword)
+{
+    const std::string letter = "\xD0\x94"; // two bytes
+    auto times = [](const std::string& piece, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += piece;
+        return text;
+    };
+    for (const int outputLength : {65, 8}) { // one frame a text, or five bytes a frame
+        SimUnit unit;
+        ASSERT_TRUE(unit.setReportLengths(outputLength, 65));
+        send(unit, ParamWifiName, times(letter, 16));
+        send(unit, ParamWifiPassword, times("p", 63));
+        EXPECT_EQ(unit.value(ParamWifiName), times(letter, 16)) << outputLength;
+        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 63)) << outputLength;
+        EXPECT_TRUE(unit.refusedTexts().empty()) << outputLength;
+
+        // One byte more of either, however it is cut into frames: the unit keeps what it had.
+        send(unit, ParamWifiName, times("a", 31) + "\xC3\xA9");
+        send(unit, ParamWifiPassword, times(letter, 32));
+        // Far over: the frames after the one that broke the limit add nothing either.
+        send(unit, ParamWifiName, times("n", 48));
+        EXPECT_EQ(unit.value(ParamWifiName), times(letter, 16)) << outputLength;
+        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 63)) << outputLength;
+        EXPECT_EQ(unit.refusedTexts(),
+                  (std::vector<std::uint8_t>{ParamWifiName, ParamWifiPassword, ParamWifiName}))
+            << outputLength;
+
+        // The next text is a value of its own again.
+        send(unit, ParamWifiPassword, "pw");
+        EXPECT_EQ(unit.value(ParamWifiPassword), "pw") << outputLength;
+    }
+}
+
+// Writes what an operation sends into the unit, frame by frame.
+class UnitSink : public ParameterSink {
+public:
+    explicit UnitSink(SimUnit& unit) : m_unit(unit) {}
+    void send(std::uint8_t code, std::string_view payload) override { sim::send(m_unit, code, payload); }
+    void pause(std::chrono::milliseconds) override {}
+
+private:
+    SimUnit& m_unit;
+};
+
+TEST(SimUnit, NamesTravelAsTheirBytesBothWays)
+{
+    SimUnit unit;
+    unit.setValue(ParamWifiName, "Caf\xE9"); // set up by an older program
+    SettingsRecord record;
+    auto readText = [&](std::uint8_t code) {
+        const auto answer = request(unit, code);
+        const auto report = decodeReport(std::span(answer.at(0).report).subspan(1));
+        return unitText(report ? report->text : std::string());
+    };
+    auto apply = [&](std::string name) {
+        WifiForm form;
+        form.withRouter = true;
+        form.name = std::move(name);
+        form.password = "12345678";
+        UnitSink sink(unit);
+        return applyWifiSettings(record, form, sink);
+    };
+
+    // Read and applied unchanged: still Latin-1.
+    const UnitText latin1 = readText(ParamWifiName);
+    EXPECT_EQ(latin1.shown, "Caf\xC3\xA9");
+    ASSERT_EQ(apply(bytesToSend(latin1, latin1.shown)), ApplyStop::None);
+    EXPECT_EQ(unit.value(ParamWifiName), "Caf\xE9");
+
+    // Typed: UTF-8 on the unit, and the same text read back.
+    const std::string typed = "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC";
+    ASSERT_EQ(apply(bytesToSend(latin1, typed)), ApplyStop::None);
+    EXPECT_EQ(unit.value(ParamWifiName), typed);
+    EXPECT_EQ(readText(ParamWifiName), (UnitText{typed, typed}));
+    EXPECT_TRUE(unit.refusedTexts().empty());
+}
+
 TEST(SimUnit, RestoreDefaultsAndFilterTimerReset)
 {
     SimUnit unit;
@@ -239,16 +319,23 @@ TEST(SimUnit, ScanAnswersOneLinePerNetworkSpreadOverASecond)
     EXPECT_EQ(lines.front().after, 0ms);
     EXPECT_EQ(lines.back().after, 1000ms);
     std::vector<std::string> names;
+    std::vector<std::string> shown;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].report[1], ParamAtPassThrough);
         EXPECT_EQ(payloadOf(lines[i]), bytesOf(scanLine(networks[i])));
         if (i > 0) {
             EXPECT_GT(lines[i].after, lines[i - 1].after);
         }
-        names.push_back(extractNetworkName(std::span(lines[i].report).subspan(1)));
+        const UnitText name = scannedNetworkName(std::span(lines[i].report).subspan(1));
+        names.push_back(name.bytes);
+        shown.push_back(name.shown);
     }
-    EXPECT_THAT(names, testing::ElementsAre("HomeNet", "Cafe, Guests", "Say \"hi\"", "Quote",
+    // Each name comes whole and as the bytes the network uses; a Latin-1 one is shown one
+    // character per byte.
+    EXPECT_THAT(names, testing::ElementsAre("HomeNet", "Cafe, Guests", "Say \"hi\"", "Quote\",Comma",
                                             "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC", "Caf\xE9", ""));
+    EXPECT_EQ(shown[4], "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC");
+    EXPECT_EQ(shown[5], "Caf\xC3\xA9");
     EXPECT_EQ(scanLine(networks[0]), "+CWLAP:(3,\"HomeNet\",-48,\"a4:2b:b0:11:22:33\",6)\r\n");
 
     send(unit, ParamAtPassThrough, one(0));

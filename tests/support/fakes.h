@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/i18n/language_store.h"
-#include "core/settings/sleeper.h"
+#include "core/session/clock.h"
 #include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +30,47 @@ private:
     }
 };
 
-// Takes no time; keeps the pauses asked for.
-class InstantSleeper final : public Sleeper {
+// Pauses take no time and are kept in order; timer ticks wait until a test fires them (most tests
+// call the session's tick handlers instead).
+class InstantClock final : public Clock {
 public:
-    void sleep(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
+    void pause(std::chrono::milliseconds duration, Callback callback) override
+    {
+        pauses.push_back(duration);
+        callback();
+    }
+    Id callAfter(std::chrono::milliseconds delay, Callback callback) override
+    {
+        ticks.emplace(++m_next, Tick{delay, std::move(callback)});
+        return m_next;
+    }
+    void cancel(Id id) override { ticks.erase(id); }
+    // Runs every tick that is waiting now, in the order they were asked for.
+    void fireWaitingTicks()
+    {
+        auto waiting = std::move(ticks);
+        ticks.clear();
+        for (auto& [id, tick] : waiting)
+            tick.callback();
+    }
+
+    struct Tick {
+        std::chrono::milliseconds delay;
+        Callback callback;
+    };
     std::vector<std::chrono::milliseconds> pauses;
+    std::map<Id, Tick> ticks;
+
+private:
+    Id m_next = 0;
 };
+
+// A control of a window by its object name, as a reader of the form knows it.
+template <class Widget>
+Widget* control(const QWidget* window, const char* name)
+{
+    return window->findChild<Widget*>(QString::fromLatin1(name));
+}
 
 // The stored language choice in memory; writes can be made to fail.
 class FakeLanguageStore final : public LanguageStore {

@@ -13,11 +13,11 @@
 namespace kavlo::test {
 
 // A window with a fake controller (no devices until the test plugs some), a recording notifier,
-// an instant sleeper and a language store in memory.
+// an instant clock and a language store in memory.
 struct FormHarness {
     explicit FormHarness(int languageIndex = kEnglish, QString programVersion = QStringLiteral("1.0.0"))
-        : form(std::make_unique<TForm1>(
-              FormServices{controller, notifier, sleeper, languageStore, languageIndex, std::move(programVersion)}))
+        : form(std::make_unique<MainWindow>(
+              FormServices{controller, notifier, clock, languageStore, languageIndex, std::move(programVersion)}))
     {
     }
 
@@ -33,9 +33,9 @@ struct FormHarness {
     // The controller goes last: the window unhooks itself from it on destruction.
     FakeHidController controller;
     RecordingNotifier notifier;
-    InstantSleeper sleeper;
+    InstantClock clock;
     FakeLanguageStore languageStore;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace kavlo::test

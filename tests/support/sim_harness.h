@@ -15,16 +15,15 @@
 
 namespace kavlo::test {
 
-// A window wired to simulated units, with a recording notifier, an instant sleeper and a
+// A window wired to simulated units, with a recording notifier, an instant clock and a
 // language store in memory. Units are plugged with plug(); settle() runs the event loop until
 // every device change and answer has been handled, without waiting on the clock.
 struct SimHarness {
     explicit SimHarness(int languageIndex = kEnglish)
-        : form(std::make_unique<TForm1>(FormServices{controller, notifier, sleeper, languageStore, languageIndex,
+        : form(std::make_unique<MainWindow>(FormServices{controller, notifier, clock, languageStore, languageIndex,
                                                      QStringLiteral("1.0.0")}))
     {
-        // Polls are driven by calling Timer3Timer; a real tick in a slow run would add requests.
-        form->Timer3->stop();
+        // Polls are driven by calling the session's pollTick; the clock's ticks wait for the test.
         controller.start();
     }
 
@@ -45,9 +44,9 @@ struct SimHarness {
     // The controller goes last: the window gives its devices back when it is destroyed.
     sim::SimController controller;
     RecordingNotifier notifier;
-    InstantSleeper sleeper;
+    InstantClock clock;
     FakeLanguageStore languageStore;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
 private:
     int m_units = 0;

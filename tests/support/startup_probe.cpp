@@ -34,10 +34,10 @@ int main(int argc, char* argv[])
     PrintingNotifier printer;
     options.notifier = &printer;
     options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
-    options.onRunning = [page](TForm1& window) {
+    options.onRunning = [page](kavlo::MainWindow& window) {
         if (auto* pageWidget = window.findChild<QWidget*>(page); pageWidget && !page.isEmpty())
             window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentWidget(pageWidget);
-        std::cout << "running " << window.LanguageIndex << std::endl;
+        std::cout << "running " << window.languageIndex() << std::endl;
     };
     return kavlo::runProgram(argc, argv, options);
 }

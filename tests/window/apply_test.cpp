@@ -1,4 +1,5 @@
 // The two "Apply/Save" buttons, checked against what a simulated unit received.
+#include "support/window_controls.h"
 #include "window/unit_wire.h"
 
 #include <QApplication>
@@ -52,16 +53,16 @@ std::vector<Step> wifiApply(const WifiBatch& b)
     };
 }
 
-void chooseMode(TForm1& form, bool master, bool withRouter)
+void chooseMode(MainWindow& form, bool master, bool withRouter)
 {
-    (master ? form.ui->RadioButton_master : form.ui->RadioButton_slave)->setChecked(true);
-    (withRouter ? form.ui->RadioButton_with_router : form.ui->RadioButton_without_router)->setChecked(true);
+    (master ? control<QRadioButton>(&form, "RadioButton_master") : control<QRadioButton>(&form, "RadioButton_slave"))->setChecked(true);
+    (withRouter ? control<QRadioButton>(&form, "RadioButton_with_router") : control<QRadioButton>(&form, "RadioButton_without_router"))->setChecked(true);
 }
 
 // Every Wi-Fi control away from its start value, so that a value taken from the wrong place shows.
-void fillWifiTab(TForm1& form)
+void fillWifiTab(MainWindow& form)
 {
-    auto& ui = *form.ui;
+    const WindowControls ui(&form);
     ui.ComboBox_Wi_Fi_name->setEditText(QStringLiteral("Attic"));
     ui.Edit_Password->setText(QStringLiteral("pass1234"));
     ui.ComboBox_Wi_Fi_channel->setCurrentIndex(4);  // "5"
@@ -105,7 +106,7 @@ TEST(WindowWifiApply, EachBranchRightAfterStartUp)
         chooseMode(*h.form, c.master, c.withRouter);
         fillWifiTab(*h.form);
         h.wire.reset();
-        h.form->ui->Button_Apply_Save_Wi_Fi->click();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
         EXPECT_EQ(h.wire.steps(), wifiApply(c.expected));
         EXPECT_TRUE(h.notifier.messages.isEmpty());
         EXPECT_EQ(h.unit.value(ParamWifiName), "Attic");
@@ -142,10 +143,10 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
         SCOPED_TRACE(c.label);
         UnitHarness h;
         chooseMode(*h.form, c.master, c.withRouter);
-        h.form->ui->ComboBox_Wi_Fi_name->setEditText(QString::fromLatin1(c.name));
-        h.form->ui->Edit_Password->setText(QString::fromLatin1(c.password));
-        h.form->ui->ComboBox_Security_WI_FI->setCurrentIndex(c.securityIndex);
-        h.form->Button_Apply_Save_Wi_FiClick();
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString::fromLatin1(c.name));
+        control<QLineEdit>(&*h.form, "Edit_Password")->setText(QString::fromLatin1(c.password));
+        control<QComboBox>(&*h.form, "ComboBox_Security_WI_FI")->setCurrentIndex(c.securityIndex);
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
 
         const auto frames = h.wire.frames();
         if (c.message) {
@@ -158,10 +159,10 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
             EXPECT_EQ(frames[7], frame(ParamWifiPassword, c.password));
         }
         // A refused click still keeps what it took from the window.
-        EXPECT_EQ(h.form->SettingsRecord.DeviceMode, c.master ? 1 : 0);
-        EXPECT_EQ(h.form->SettingsRecord.WifiName, c.name);
-        EXPECT_EQ(h.form->SettingsRecord.WifiPassword, c.password);
-        EXPECT_EQ(h.form->SettingsRecord.GatewayAddress, ip(192, 168, 0, 1));
+        EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
+        EXPECT_EQ(h.form->session().record().WifiName, c.name);
+        EXPECT_EQ(h.form->session().record().WifiPassword, c.password);
+        EXPECT_EQ(h.form->session().record().GatewayAddress, ip(192, 168, 0, 1));
     }
 }
 
@@ -172,17 +173,17 @@ TEST(WindowWifiApply, MasterSendsBackTheSlaveValuesLastRead)
     h.unit.setValue(ParamSlaveIpMode, bytes({0}));
     h.unit.setValue(ParamSlaveAddress, ip(192, 168, 4, 77));
     h.readUnit();
-    ASSERT_TRUE(h.form->ui->RadioButton_master->isChecked());
+    ASSERT_TRUE(control<QRadioButton>(&*h.form, "RadioButton_master")->isChecked());
 
     // Slave settings changed in the window do not count while the unit is a master.
-    h.form->ui->ComboBox_Number_Slave->setCurrentIndex(20);
-    h.form->ui->ComboBox_IP_Slave->setCurrentIndex(0);
-    h.form->ui->JvIPAddress_IP_Slave->setText(QStringLiteral("10.9.9.9"));
+    control<QComboBox>(&*h.form, "ComboBox_Number_Slave")->setCurrentIndex(20);
+    control<QComboBox>(&*h.form, "ComboBox_IP_Slave")->setCurrentIndex(0);
+    control<Ipv4AddressEdit>(&*h.form, "JvIPAddress_IP_Slave")->setText(QStringLiteral("10.9.9.9"));
     for (bool withRouter : {false, true}) {
         SCOPED_TRACE(withRouter ? "with router" : "without router");
         chooseMode(*h.form, true, withRouter);
         h.wire.reset();
-        h.form->Button_Apply_Save_Wi_FiClick();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
         const auto frames = h.wire.frames();
         ASSERT_EQ(frames.size(), 15u);
         EXPECT_EQ(frames[1], byteFrame(ParamSlaveNumber, 5));
@@ -213,15 +214,15 @@ TEST(WindowWifiApply, ListsWithoutAValueNameTheSettingAndSendNothing)
         h.readUnit();
         chooseMode(*h.form, c.master, false);
         // An empty name would also fail the slave check: still one message.
-        h.form->ui->ComboBox_Wi_Fi_name->setEditText(QString());
-        const auto nameBefore = h.form->SettingsRecord.WifiName;
-        h.form->Button_Apply_Save_Wi_FiClick();
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString());
+        const auto nameBefore = h.form->session().record().WifiName;
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
 
         EXPECT_EQ(h.notifier.messages, QStringList{QString::fromLatin1(c.message)});
         EXPECT_TRUE(h.wire.frames().empty());
-        EXPECT_EQ(h.form->SettingsRecord.DeviceMode, c.master ? 1 : 0);
-        EXPECT_EQ(h.form->SettingsRecord.ConnectionType, c.master ? 2 : 1);
-        EXPECT_EQ(h.form->SettingsRecord.WifiName, nameBefore) << "the apply ended before the name";
+        EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
+        EXPECT_EQ(h.form->session().record().ConnectionType, c.master ? 2 : 1);
+        EXPECT_EQ(h.form->session().record().WifiName, nameBefore) << "the apply ended before the name";
     }
 }
 
@@ -260,15 +261,15 @@ TEST(WindowWifiApply, AppliedSettingsReadBackUnchanged)
         for (std::uint8_t code : wifiCodes)
             before.push_back(h.unit.value(code));
 
-        h.form->Button_Apply_Save_Wi_FiClick();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
         EXPECT_TRUE(h.notifier.messages.isEmpty());
         EXPECT_EQ(h.wire.frames().size(), 15u);
         for (std::size_t i = 0; i < std::size(wifiCodes); ++i)
             EXPECT_EQ(h.unit.value(wifiCodes[i]), before[i]) << "code " << int(wifiCodes[i]);
 
-        const SettingsRecord applied = h.form->SettingsRecord;
+        const SettingsRecord applied = h.form->session().record();
         h.readUnit();
-        EXPECT_EQ(h.form->SettingsRecord, applied);
+        EXPECT_EQ(h.form->session().record(), applied);
     }
 }
 
@@ -299,7 +300,7 @@ TEST(WindowFanApply, TheWindowAsItOpensOnBothModels)
     for (sim::Model model : {sim::Model::Calyx, sim::Model::CalyxDuo}) {
         SCOPED_TRACE(model == sim::Model::Calyx ? "Calyx" : "Calyx DUO");
         UnitHarness h(model);
-        h.form->ui->Button_Apply_Save_Fan->click();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
         const std::string zero = bytes({0, 0, 0});
         EXPECT_EQ(h.wire.steps(), fanApply(1, 0, 1, 1, 1, 70, 50, zero, zero, zero, 1));
         EXPECT_TRUE(h.notifier.messages.isEmpty());
@@ -310,7 +311,7 @@ TEST(WindowFanApply, ChangedControlsAndTimers)
 {
     UnitHarness h(sim::Model::CalyxDuo);
     h.readUnit();
-    auto& ui = *h.form->ui;
+    const WindowControls ui(&*h.form);
     ui.CheckBox_Available_OFF_device->setChecked(false);
     ui.RadioButton_Exhaust->setChecked(true);
     ui.CheckBox_Humidity_sensor->setChecked(false);
@@ -321,15 +322,15 @@ TEST(WindowFanApply, ChangedControlsAndTimers)
     ui.JvTimeEdit_Timer_night_mode->setTime(QTime(23, 59));
     ui.JvTimeEdit_Timer_party_mode->setTime(QTime(12, 0));
     ui.RadioButton_Supply_Exhaust_DUO->setChecked(true);
-    h.form->Button_Apply_Save_FanClick();
+    control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
 
     EXPECT_EQ(h.wire.steps(), fanApply(0, 1, 0, 1, 0, 40, 100, bytes({0x00, 0x15, 0x18}), bytes({0x01, 0x51, 0x44}),
                                        bytes({0x00, 0xA8, 0xC0}), 0));
     // The thresholds in the record are the unit's, until it reports others.
-    EXPECT_EQ(h.form->SettingsRecord.HumidityThreshold, 70);
-    EXPECT_EQ(h.form->SettingsRecord.VoltageThreshold, 50);
-    EXPECT_EQ(h.form->SettingsRecord.FanDirection, 1);
-    EXPECT_EQ(h.form->SettingsRecord.HumidityScenario, 0);
+    EXPECT_EQ(h.form->session().record().HumidityThreshold, 70);
+    EXPECT_EQ(h.form->session().record().VoltageThreshold, 50);
+    EXPECT_EQ(h.form->session().record().FanDirection, 1);
+    EXPECT_EQ(h.form->session().record().HumidityScenario, 0);
 
     // Read back, the window shows what was applied.
     h.readUnit();
@@ -341,19 +342,19 @@ TEST(WindowFanApply, ChangedControlsAndTimers)
     EXPECT_EQ(ui.JvTimeEdit_Timer_night_mode->text(), QStringLiteral("23:59"));
     EXPECT_EQ(ui.JvTimeEdit_Timer_party_mode->text(), QStringLiteral("12:00"));
     EXPECT_TRUE(ui.RadioButton_Supply_Exhaust_DUO->isChecked());
-    EXPECT_EQ(h.form->SettingsRecord.HumidityThreshold, 40);
-    EXPECT_EQ(h.form->SettingsRecord.VoltageThreshold, 100);
+    EXPECT_EQ(h.form->session().record().HumidityThreshold, 40);
+    EXPECT_EQ(h.form->session().record().VoltageThreshold, 100);
 }
 
 TEST(WindowFanApply, TimesWrittenInNativeDigitsStillGoOut)
 {
     // Under such a system locale the fields show 01:30 as Arabic-Indic digits.
     UnitHarness h;
-    auto& ui = *h.form->ui;
+    const WindowControls ui(&*h.form);
     ui.JvTimeEdit_Timer_after_reacting_any_sensor->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
     ui.JvTimeEdit_Timer_after_reacting_any_sensor->setTime(QTime(1, 30));
     ASSERT_NE(ui.JvTimeEdit_Timer_after_reacting_any_sensor->text(), QStringLiteral("01:30"));
-    h.form->Button_Apply_Save_FanClick();
+    control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
 
     EXPECT_TRUE(h.notifier.messages.isEmpty());
     const auto frames = h.wire.frames();
@@ -383,13 +384,47 @@ TEST(WindowFanApply, AnUnreadableTimeFieldSendsNothing)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QApplication::sendEvent(timeField, &press);
         ASSERT_EQ(timeField->text(), QStringLiteral("0:30"));
-        h.form->ui->CheckBox_Available_OFF_device->setChecked(false);
-        h.form->Button_Apply_Save_FanClick();
+        control<QCheckBox>(&*h.form, "CheckBox_Available_OFF_device")->setChecked(false);
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
 
         EXPECT_EQ(h.notifier.messages, QStringList{QString::fromLatin1(c.message)});
         EXPECT_TRUE(h.wire.frames().empty());
         EXPECT_EQ(h.unit.writeMode(), -1) << "the unit must not be left in write mode";
-        EXPECT_EQ(h.form->SettingsRecord.AllowOff, 0) << "fields taken before the timers stay taken";
+        EXPECT_EQ(h.form->session().record().AllowOff, 0) << "fields taken before the timers stay taken";
+    }
+}
+
+// Names and passwords travel as the bytes a router uses: what the user types goes out as UTF-8,
+// and a text the unit holds in another encoding goes back as it came unless the user edits it.
+TEST(WifiApply, NamesAndPasswordsKeepTheirBytes)
+{
+    const std::string koeln = "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC";
+    {
+        UnitHarness h;
+        h.unit.setValue(ParamDeviceMode, std::string(1, '\0'));
+        h.readUnit();
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString::fromStdString(koeln));
+        control<QLineEdit>(&*h.form, "Edit_Password")->setText(QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd"));
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.unit.value(ParamWifiName), koeln);
+        EXPECT_EQ(h.unit.value(ParamWifiPassword), "p\xC3\xA4ssw\xC3\xB6rd");
+
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString());
+        h.readUnit();
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QString::fromStdString(koeln));
+    }
+    {
+        UnitHarness h;
+        h.unit.setValue(ParamDeviceMode, std::string(1, '\0'));
+        h.unit.setValue(ParamWifiName, "Caf\xE9");
+        h.unit.setValue(ParamWifiPassword, "\xE6\xF8\xE5-secret");
+        h.readUnit();
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QString::fromLatin1("Caf\xE9"));
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.unit.value(ParamWifiName), "Caf\xE9");
+        EXPECT_EQ(h.unit.value(ParamWifiPassword), "\xE6\xF8\xE5-secret");
     }
 }
 

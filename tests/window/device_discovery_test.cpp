@@ -1,9 +1,10 @@
 // Finding the units, numbering and selecting them, and what the window shows with none.
 #include "device_test_support.h"
+#include "support/window_controls.h"
 #include "support/form_harness.h"
 #include "support/sim_harness.h"
 #include "gui/ui/window_style.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 
 #include <QCoreApplication>
 
@@ -17,17 +18,17 @@ namespace {
 using sim::Model;
 using sim::SimUnit;
 
-QStringList entries(const TForm1& form)
+QStringList entries(const MainWindow& form)
 {
     QStringList items;
-    for (int i = 0; i < form.ui->ComboBox_Choose_device->count(); ++i)
-        items << form.ui->ComboBox_Choose_device->itemText(i);
+    for (int i = 0; i < control<QComboBox>(&form, "ComboBox_Choose_device")->count(); ++i)
+        items << control<QComboBox>(&form, "ComboBox_Choose_device")->itemText(i);
     return items;
 }
 
 // A window on simulated units whose clock-driven poll stays out of the traffic under test.
 struct Discovery : SimHarness {
-    Discovery() { form->Timer3->stop(); }
+    Discovery() {  }
 
     SimUnit& plugNamed(std::string productName, Model model = Model::Calyx)
     {
@@ -38,17 +39,17 @@ struct Discovery : SimHarness {
 
     void pick(int index)
     {
-        form->ui->ComboBox_Choose_device->setCurrentIndex(index);
-        emit form->ui->ComboBox_Choose_device->activated(index);
+        control<QComboBox>(&*form, "ComboBox_Choose_device")->setCurrentIndex(index);
+        emit control<QComboBox>(&*form, "ComboBox_Choose_device")->activated(index);
     }
 
     unsigned units = 100;
 };
 
-void expectNoUnitState(const TForm1& form)
+void expectNoUnitState(const MainWindow& form)
 {
-    const auto& ui = *form.ui;
-    EXPECT_EQ(form.CurrentDevice, nullptr);
+    const WindowControls ui(&form);
+    EXPECT_EQ(form.session().selectedDevice(), nullptr);
     EXPECT_EQ(ui.ComboBox_Choose_device->count(), 0);
     EXPECT_EQ(ui.ComboBox_Choose_device->currentText(), QStringLiteral("   No devices"));
     EXPECT_EQ(backgroundColour(ui.ComboBox_Choose_device), kStatusRed);
@@ -69,23 +70,23 @@ TEST(Discovery, TwoUnitsAreNumberedTheFirstSelectedAndEitherCanBePicked)
     ASSERT_TRUE(h.settle());
 
     EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentIndex(), 0);
-    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusLime);
-    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentIndex(), 0);
+    EXPECT_EQ(backgroundColour(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), kStatusLime);
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(first));
     // Each device change (start and two plugs) rebuilt the list and asked the first unit again.
     ASSERT_FALSE(first.received().empty());
     EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>(first.received().size(), ParamSerialNumber));
     EXPECT_TRUE(second.received().empty());
-    EXPECT_EQ(h.form->ui->Label_Serial_number->text(), QString::fromStdString(first.value(ParamSerialNumber)));
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Serial_number")->text(), QString::fromStdString(first.value(ParamSerialNumber)));
     first.clearReceived();
 
     h.pick(1);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(second));
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(second));
     EXPECT_EQ(readRequests(second.received()), std::vector<std::uint8_t>{ParamSerialNumber});
     EXPECT_EQ(second.received().size(), 1u);
     EXPECT_TRUE(first.received().empty());
-    EXPECT_EQ(h.form->ui->Label_Serial_number->text(), QString::fromStdString(second.value(ParamSerialNumber)));
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Serial_number")->text(), QString::fromStdString(second.value(ParamSerialNumber)));
 }
 
 TEST(Discovery, UnpluggingTheSelectedUnitSelectsTheOtherAndTheLastLeavesNoUnit)
@@ -102,32 +103,32 @@ TEST(Discovery, UnpluggingTheSelectedUnitSelectsTheOtherAndTheLastLeavesNoUnit)
     h.controller.unplug(second);
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(entries(*h.form), QStringList{"1. KAVLO RX 4"});
-    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
-    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusLime);
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(first));
+    EXPECT_EQ(backgroundColour(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), kStatusLime);
     EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>{ParamSerialNumber});
 
     // Status shown for the unit that went away must not survive it.
-    h.form->JvHidDeviceController1DeviceData(
-        *h.form->CurrentDevice, 1, std::vector<std::uint8_t>{ParamWifiLinkState, 1, 1});
-    ASSERT_EQ(backgroundColour(h.form->ui->Panel_Wi_Fi_State_connection), kStatusLime);
+    h.form->session().deviceData(
+        *h.form->session().selectedDevice(), std::vector<std::uint8_t>{ParamWifiLinkState, 1, 1});
+    ASSERT_EQ(backgroundColour(control<QLabel>(&*h.form, "Panel_Wi_Fi_State_connection")), kStatusLime);
     h.controller.unplug(first);
     ASSERT_TRUE(h.settle());
     expectNoUnitState(*h.form);
 
     // No unit: the read button says so and sends nothing.
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
 }
 
 TEST(Discovery, StartWithoutUnitsReplacesThePlaceholderSerial)
 {
     Discovery h;
-    ASSERT_EQ(h.form->ui->Label_Serial_number->text(), QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"));
+    ASSERT_EQ(control<QLabel>(&*h.form, "Label_Serial_number")->text(), QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"));
     ASSERT_TRUE(h.settle());
     expectNoUnitState(*h.form);
 }
 
-TEST(Discovery, AnyDeviceChangeRebuildsAndAsksTheFirstUnitAgain)
+TEST(Discovery, AnyDeviceChangeRebuildsAndKeepsThePickedUnit)
 {
     Discovery h;
     auto& first = h.plug();
@@ -141,13 +142,20 @@ TEST(Discovery, AnyDeviceChangeRebuildsAndAsksTheFirstUnitAgain)
     const int foreign = h.controller.addForeignDevice({});
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
-    EXPECT_EQ(h.form->CurrentDevice, h.controller.deviceOf(first));
-    EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>{ParamSerialNumber});
-    EXPECT_TRUE(second.received().empty());
+    // A mouse plugged in must not send the next Apply/Save to another unit.
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(second));
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentIndex(), 1);
+    EXPECT_EQ(readRequests(second.received()), std::vector<std::uint8_t>{ParamSerialNumber});
+    EXPECT_TRUE(first.received().empty());
 
     h.controller.removeForeignDevice(foreign);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(readRequests(first.received()), (std::vector<std::uint8_t>{ParamSerialNumber, ParamSerialNumber}));
+    EXPECT_EQ(readRequests(second.received()), (std::vector<std::uint8_t>{ParamSerialNumber, ParamSerialNumber}));
+
+    // Only when the picked unit is gone does the first entry take its place.
+    h.controller.unplug(second);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(first));
 }
 
 TEST(Discovery, OnlyTheExactProductNamesAreUnits)
@@ -166,8 +174,8 @@ TEST(Discovery, OnlyTheExactProductNamesAreUnits)
         Discovery h;
         auto& unit = h.plugNamed(c.name);
         ASSERT_TRUE(h.settle());
-        EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), c.listed ? 1 : 0);
-        EXPECT_EQ(h.form->CurrentDevice != nullptr, c.listed);
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), c.listed ? 1 : 0);
+        EXPECT_EQ(h.form->session().selectedDevice() != nullptr, c.listed);
         EXPECT_EQ(unit.received().empty(), !c.listed);
     }
 
@@ -178,7 +186,7 @@ TEST(Discovery, OnlyTheExactProductNamesAreUnits)
     auto& vendor = h.plug();
     vendor.setIds(0x0484, 0x5750);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 0);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), 0);
 }
 
 TEST(Discovery, TheFanPanelFollowsTheSelectedModel)
@@ -187,16 +195,16 @@ TEST(Discovery, TheFanPanelFollowsTheSelectedModel)
     h.plug(Model::CalyxDuo);
     h.plug(Model::Calyx);
     ASSERT_TRUE(h.settle());
-    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
-    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+    EXPECT_TRUE(control<QFrame>(&*h.form, "Panel_Direction_Fan_Calyx")->isHidden());
+    EXPECT_FALSE(control<QFrame>(&*h.form, "Panel_Direction_Fan_DUO")->isHidden());
 
     h.pick(1);
-    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
-    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+    EXPECT_FALSE(control<QFrame>(&*h.form, "Panel_Direction_Fan_Calyx")->isHidden());
+    EXPECT_TRUE(control<QFrame>(&*h.form, "Panel_Direction_Fan_DUO")->isHidden());
 
     h.pick(0);
-    EXPECT_TRUE(h.form->ui->Panel_Direction_Fan_Calyx->isHidden());
-    EXPECT_FALSE(h.form->ui->Panel_Direction_Fan_DUO->isHidden());
+    EXPECT_TRUE(control<QFrame>(&*h.form, "Panel_Direction_Fan_Calyx")->isHidden());
+    EXPECT_FALSE(control<QFrame>(&*h.form, "Panel_Direction_Fan_DUO")->isHidden());
 }
 
 TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
@@ -208,8 +216,8 @@ TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
 
     h.controller.raiseChange();
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->count(), 1);
-    EXPECT_EQ(h.form->CurrentDevice, &locked);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), 1);
+    EXPECT_EQ(h.form->session().selectedDevice(), &locked);
     EXPECT_EQ(h.notifier.messages, QStringList{noAccess});
     EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
 
@@ -236,7 +244,7 @@ TEST(Discovery, AUnitThatCannotBeCheckedOutIsNotListed)
     auto& usable = h.controller.plug(0x0483, 0x5750, "Calyx DUO");
     h.controller.raiseChange();
     EXPECT_EQ(entries(*h.form), QStringList{"1. KAVLO RX 4"});
-    EXPECT_EQ(h.form->CurrentDevice, &usable);
+    EXPECT_EQ(h.form->session().selectedDevice(), &usable);
 }
 
 // A controller that lets the test act in the middle of a rebuild, after the old devices are
@@ -263,23 +271,23 @@ TEST(Discovery, NothingGoesToOrComesFromAUnitWhileTheListIsRebuilt)
 {
     MidRebuildController controller;
     RecordingNotifier notifier;
-    InstantSleeper sleeper;
+    InstantClock clock;
     FakeLanguageStore store;
-    TForm1 form(FormServices{controller, notifier, sleeper, store, kEnglish, QStringLiteral("1.0.0")});
+    MainWindow form(FormServices{controller, notifier, clock, store, kEnglish, QStringLiteral("1.0.0")});
     auto& unit = controller.inner.plug(0x0483, 0x5750, "Calyx");
     controller.change();
-    ASSERT_EQ(form.CurrentDevice, &unit);
+    ASSERT_EQ(form.session().selectedDevice(), &unit);
     unit.writes.clear();
 
     bool ran = false;
     controller.duringEnumerate = [&] {
         ran = true;
-        EXPECT_EQ(form.CurrentDevice, nullptr);
-        const SettingsRecord before = form.SettingsRecord;
+        EXPECT_EQ(form.session().selectedDevice(), nullptr);
+        const SettingsRecord before = form.session().record();
         controller.deliver(unit, {ParamDeviceMode, 1, 0});
-        EXPECT_EQ(form.SettingsRecord, before);
-        EXPECT_TRUE(form.ui->RadioButton_master->isChecked());
-        form.Button_Get_current_parametersClick();
+        EXPECT_EQ(form.session().record(), before);
+        EXPECT_TRUE(control<QRadioButton>(&form, "RadioButton_master")->isChecked());
+        control<QPushButton>(&form, "Button_Get_current_parameters")->click();
         EXPECT_TRUE(unit.writes.empty());
     };
     controller.change();

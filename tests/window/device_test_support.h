@@ -2,7 +2,7 @@
 
 #include "core/device/param_codes.h"
 #include "gui/ui/main_window.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 
 #include <QTimer>
 
@@ -29,10 +29,10 @@ inline std::vector<std::uint8_t> readChain()
 }
 
 // The Wi-Fi tab for one role and connection type, as the four columns of the layout table.
-inline void expectWifiLayout(const TForm1& form, bool master, bool withoutRouter)
+inline void expectWifiLayout(const MainWindow& form, bool master, bool withoutRouter)
 {
     SCOPED_TRACE(testing::Message() << (master ? "master" : "slave") << (withoutRouter ? ", no router" : ", router"));
-    const auto& ui = *form.ui;
+    const WindowControls ui(&form);
     const bool ownNetwork = master && withoutRouter;
     EXPECT_EQ(!ui.Panel_Wi_Fi_name->isHidden(), !ownNetwork);
     EXPECT_EQ(!ui.Label_type_security->isHidden(), ownNetwork);

@@ -5,7 +5,7 @@
 #include "gui/ui/caption_fit.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/window_style.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,21 +52,21 @@ QStringList numbers(int first, int last)
 }
 
 // The caption of a label, button or tab page.
-QString captionOf(const TForm1& form, const QString& name)
+QString captionOf(const MainWindow& form, const QString& name)
 {
     QWidget* widget = form.findChild<QWidget*>(name);
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return button->text();
-    const int tab = form.ui->PageControl->indexOf(widget);
-    return tab >= 0 ? form.ui->PageControl->tabText(tab) : QStringLiteral("<no control %1>").arg(name);
+    const int tab = control<QTabWidget>(&form, "PageControl")->indexOf(widget);
+    return tab >= 0 ? control<QTabWidget>(&form, "PageControl")->tabText(tab) : QStringLiteral("<no control %1>").arg(name);
 }
 
 TEST(MainWindow, StartsInTheStateOfTheForm)
 {
     FormHarness h;
-    TForm1& form = *h.form;
+    MainWindow& form = *h.form;
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("KAVLO RX 4"));
     EXPECT_EQ(form.minimumSize(), QSize(728, 488));
@@ -93,38 +93,37 @@ TEST(MainWindow, StartsInTheStateOfTheForm)
                              "CheckBox_External_sensor2"})
         EXPECT_TRUE(h.find<QCheckBox>(name)->isChecked()) << name;
 
-    EXPECT_EQ(form.ui->Label_Serial_number->text(), QString(24, QLatin1Char('F')));
-    EXPECT_EQ(form.ui->Label_Serial_number->textFormat(), Qt::PlainText);
-    EXPECT_EQ(form.ui->Label_External_sensor2->text(), QStringLiteral("50 %"));
-    EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("70") + textIn(360, kEnglish));
+    EXPECT_EQ(control<QLabel>(&form, "Label_Serial_number")->text(), QString(24, QLatin1Char('F')));
+    EXPECT_EQ(control<QLabel>(&form, "Label_Serial_number")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(control<QLabel>(&form, "Label_External_sensor2")->text(), QStringLiteral("50 %"));
+    EXPECT_EQ(control<QLabel>(&form, "Label_Humidity_sensor")->text(), QStringLiteral("70") + textIn(360, kEnglish));
 
-    EXPECT_EQ(form.ui->JvIPAddress_IP_Master->text(), QStringLiteral("192.168.0.2"));
-    EXPECT_EQ(form.ui->JvGateway->text(), QStringLiteral("192.168.0.1"));
-    EXPECT_EQ(form.ui->JvIPAddress_IP_Slave->text(), QStringLiteral("192.168.0.3"));
-    EXPECT_FALSE(form.ui->JvIPAddress_IP_Slave->isEnabled());
-    EXPECT_TRUE(form.ui->Edit_Password->isEnabled());
+    EXPECT_EQ(control<Ipv4AddressEdit>(&form, "JvIPAddress_IP_Master")->text(), QStringLiteral("192.168.0.2"));
+    EXPECT_EQ(control<Ipv4AddressEdit>(&form, "JvGateway")->text(), QStringLiteral("192.168.0.1"));
+    EXPECT_EQ(control<Ipv4AddressEdit>(&form, "JvIPAddress_IP_Slave")->text(), QStringLiteral("192.168.0.3"));
+    EXPECT_FALSE(control<Ipv4AddressEdit>(&form, "JvIPAddress_IP_Slave")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(&form, "Edit_Password")->isEnabled());
 
-    for (QTimeEdit* field : {form.ui->JvTimeEdit_Timer_after_reacting_any_sensor, form.ui->JvTimeEdit_Timer_night_mode,
-                             form.ui->JvTimeEdit_Timer_party_mode})
+    for (QTimeEdit* field : {control<QTimeEdit>(&form, "JvTimeEdit_Timer_after_reacting_any_sensor"), control<QTimeEdit>(&form, "JvTimeEdit_Timer_night_mode"),
+                             control<QTimeEdit>(&form, "JvTimeEdit_Timer_party_mode")})
         EXPECT_EQ(field->text(), QStringLiteral("00:00")) << field->objectName().toStdString();
 
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_FALSE(form.Timer2->isActive());
-    EXPECT_TRUE(form.Timer3->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 2000);
-    EXPECT_EQ(form.Timer2->interval(), 1500);
-    EXPECT_EQ(form.Timer3->interval(), 1000);
+    EXPECT_FALSE(form.session().searchRepeatTimer().isOn());
+    EXPECT_FALSE(form.session().searchFinishTimer().isOn());
+    EXPECT_TRUE(form.session().pollTimer().isOn());
+    EXPECT_EQ(form.session().searchRepeatTimer().interval().count(), 2000);
+    EXPECT_EQ(form.session().searchFinishTimer().interval().count(), 1500);
+    EXPECT_EQ(form.session().pollTimer().interval().count(), 1000);
 
-    EXPECT_EQ(form.CurrentDevice, nullptr);
-    EXPECT_EQ(form.SettingsRecord, SettingsRecord{});
-    EXPECT_EQ(form.ProgramVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(form.session().selectedDevice(), nullptr);
+    EXPECT_EQ(form.session().record(), SettingsRecord{});
 
-    QTabWidget* pages = form.ui->PageControl;
+    QTabWidget* pages = control<QTabWidget>(&form, "PageControl");
     ASSERT_EQ(pages->count(), 4);
     const char* pageNames[] = {"Wi_Fi", "Fan", "Filter", "Information"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pages->widget(i)->objectName(), QString::fromLatin1(pageNames[i]));
-    EXPECT_EQ(pages->currentWidget(), form.ui->Wi_Fi);
+    EXPECT_EQ(pages->currentWidget(), control<QWidget>(&form, "Wi_Fi"));
 }
 
 TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
@@ -155,20 +154,20 @@ TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
     // Selecting the start language is not a choice of the user: nothing is stored.
     EXPECT_TRUE(h.languageStore.writes.empty());
 
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentText(), textIn(540, 7));
-    EXPECT_EQ(backgroundColour(h.form->ui->ComboBox_Choose_device), kStatusRed);
-    EXPECT_EQ(backgroundColour(h.form->ui->Panel_Wi_Fi_State_connection), kStatusRed);
-    EXPECT_EQ(backgroundColour(h.form->ui->Panel_Master_State_connection), kStatusRed);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentText(), textIn(540, 7));
+    EXPECT_EQ(backgroundColour(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), kStatusRed);
+    EXPECT_EQ(backgroundColour(control<QLabel>(&*h.form, "Panel_Wi_Fi_State_connection")), kStatusRed);
+    EXPECT_EQ(backgroundColour(control<QLabel>(&*h.form, "Panel_Master_State_connection")), kStatusRed);
 }
 
 TEST(MainWindow, TypedTextStopsAtTheFieldLimits)
 {
     FormHarness h;
-    QLineEdit* name = h.form->ui->ComboBox_Wi_Fi_name->lineEdit();
+    QLineEdit* name = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->lineEdit();
     QTest::keyClicks(name, QString(40, QLatin1Char('n')));
     EXPECT_EQ(name->text(), QString(32, QLatin1Char('n')));
 
-    QLineEdit* password = h.form->ui->Edit_Password;
+    QLineEdit* password = control<QLineEdit>(&*h.form, "Edit_Password");
     QTest::keyClicks(password, QString(70, QLatin1Char('p')));
     EXPECT_EQ(password->text(), QString(60, QLatin1Char('p')));
 }
@@ -176,14 +175,14 @@ TEST(MainWindow, TypedTextStopsAtTheFieldLimits)
 TEST(MainWindow, TextSetFromCodeIsNotCutAndCanBeShortened)
 {
     FormHarness h;
-    QLineEdit* name = h.form->ui->ComboBox_Wi_Fi_name->lineEdit();
+    QLineEdit* name = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->lineEdit();
     const QString reported(40, QLatin1Char('r'));
     std::uint8_t data[] = {6, 40, 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r',
                                  'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r',
                                  'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r', 'r'};
-    FakeHidDevice unit(0x0483, 0x5750, "Calyx");
-    h.form->CurrentDevice = &unit;
-    h.form->JvHidDeviceController1DeviceData(unit, 1, data);
+    FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx");
+    h.controller.raiseChange();
+    h.form->session().deviceData(unit, data);
     EXPECT_EQ(name->text(), reported);
     name->end(false);
     QTest::keyClick(name, Qt::Key_Backspace);
@@ -192,15 +191,14 @@ TEST(MainWindow, TextSetFromCodeIsNotCutAndCanBeShortened)
     EXPECT_EQ(name->text(), QString(39, QLatin1Char('r'))) << "no growth past the limit";
 
     data[0] = 7;
-    h.form->JvHidDeviceController1DeviceData(unit, 1, data);
-    EXPECT_EQ(h.form->ui->Edit_Password->text(), reported);
-    h.form->CurrentDevice = nullptr;
+    h.form->session().deviceData(unit, data);
+    EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), reported);
 }
 
 TEST(MainWindow, PasswordIsMaskedUntilTheUserRevealsIt)
 {
     FormHarness h;
-    QLineEdit* password = h.form->ui->Edit_Password;
+    QLineEdit* password = control<QLineEdit>(&*h.form, "Edit_Password");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     auto* reveal = password->findChild<QAction*>(QStringLiteral("Action_Reveal_password"));
     ASSERT_NE(reveal, nullptr);
@@ -218,7 +216,7 @@ TEST(MainWindow, WindowAndRevealButtonShowTheirIcons)
     for (const int size : {16, 24, 32, 48, 64})
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 
-    auto* reveal = h.form->ui->Edit_Password->findChild<QAction*>(QStringLiteral("Action_Reveal_password"));
+    auto* reveal = control<QLineEdit>(&*h.form, "Edit_Password")->findChild<QAction*>(QStringLiteral("Action_Reveal_password"));
     ASSERT_NE(reveal, nullptr);
     const QImage eye = reveal->icon().pixmap(16, 16).toImage();
     int inked = 0;
@@ -234,8 +232,8 @@ TEST(MainWindow, WindowAndRevealButtonShowTheirIcons)
 TEST(MainWindow, SliderReadoutsFollowThePositionWithinTheRange)
 {
     FormHarness h;
-    QSlider* humidity = h.form->ui->TrackBar_Humidity_sensor;
-    QSlider* voltage = h.form->ui->TrackBar_External_sensor2;
+    QSlider* humidity = control<QSlider>(&*h.form, "TrackBar_Humidity_sensor");
+    QSlider* voltage = control<QSlider>(&*h.form, "TrackBar_External_sensor2");
     EXPECT_EQ(std::make_pair(humidity->minimum(), humidity->maximum()), std::make_pair(8, 16));
     EXPECT_EQ(std::make_pair(voltage->minimum(), voltage->maximum()), std::make_pair(1, 20));
 
@@ -247,12 +245,12 @@ TEST(MainWindow, SliderReadoutsFollowThePositionWithinTheRange)
     };
     const QString rh = textIn(360, kEnglish);
     const Case cases[] = {
-        {humidity, 8, h.form->ui->Label_Humidity_sensor, "40" + rh},
-        {humidity, 100, h.form->ui->Label_Humidity_sensor, "80" + rh},
-        {humidity, 0, h.form->ui->Label_Humidity_sensor, "40" + rh},
-        {voltage, 20, h.form->ui->Label_External_sensor2, "100 %"},
-        {voltage, -3, h.form->ui->Label_External_sensor2, "5 %"},
-        {voltage, 50, h.form->ui->Label_External_sensor2, "100 %"},
+        {humidity, 8, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "40" + rh},
+        {humidity, 100, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "80" + rh},
+        {humidity, 0, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "40" + rh},
+        {voltage, 20, control<QLabel>(&*h.form, "Label_External_sensor2"), "100 %"},
+        {voltage, -3, control<QLabel>(&*h.form, "Label_External_sensor2"), "5 %"},
+        {voltage, 50, control<QLabel>(&*h.form, "Label_External_sensor2"), "100 %"},
     };
     for (const Case& c : cases) {
         c.slider->setValue(c.set);
@@ -311,19 +309,19 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
     for (int language = 0; language < kLanguageCount; ++language) {
         SCOPED_TRACE(language);
         FormHarness h(language);
-        const TForm1& form = *h.form;
+        const MainWindow& form = *h.form;
         for (const auto& [name, id] : kCaptionIds)
             EXPECT_EQ(captionOf(form, name), textIn(id, language)) << name.toStdString();
 
-        QString search = form.ui->Button_Search_Wi_Fi->text();
+        QString search = control<QPushButton>(&form, "Button_Search_Wi_Fi")->text();
         EXPECT_EQ(search.replace(QLatin1Char('\n'), QLatin1Char(' ')), textIn(120, language));
-        EXPECT_EQ(form.ui->Label_Password->text(), textIn(190, language));
-        EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("70") + textIn(360, language));
-        EXPECT_EQ(form.ui->Label_Timer_filter->text(),
+        EXPECT_EQ(control<QLabel>(&form, "Label_Password")->text(), textIn(190, language));
+        EXPECT_EQ(control<QLabel>(&form, "Label_Humidity_sensor")->text(), QStringLiteral("70") + textIn(360, language));
+        EXPECT_EQ(control<QLabel>(&form, "Label_Timer_filter")->text(),
                   QString::fromStdString(filterTimerText(0, language)));
-        EXPECT_EQ(form.ui->Label_Versio_of_program->text(), textIn(510, language) + QStringLiteral("1.0.0"));
-        EXPECT_EQ(form.ui->ComboBox_Choose_device->currentText(), textIn(540, language));
-        EXPECT_TRUE(form.ui->Label_User_Manual->isHidden());
+        EXPECT_EQ(control<QLabel>(&form, "Label_Versio_of_program")->text(), textIn(510, language) + QStringLiteral("1.0.0"));
+        EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Choose_device")->currentText(), textIn(540, language));
+        EXPECT_TRUE(control<QLabel>(&form, "Label_User_Manual")->isHidden());
     }
 }
 
@@ -340,13 +338,13 @@ TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
 TEST(MainWindow, ComposedCaptionsReadWholeInEnglish)
 {
     FormHarness h;
-    EXPECT_EQ(h.form->ui->Label_Timer_filter->text(),
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(),
               QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
-    EXPECT_EQ(h.form->ui->Label_Versio_of_program->text(), QStringLiteral("Version: 1.0.0"));
-    EXPECT_EQ(h.form->ui->ComboBox_Choose_device->currentText(), QStringLiteral("   No devices"));
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Versio_of_program")->text(), QStringLiteral("Version: 1.0.0"));
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentText(), QStringLiteral("   No devices"));
 
     FormHarness unversioned(kEnglish, QString());
-    EXPECT_EQ(unversioned.form->ui->Label_Versio_of_program->text(), QStringLiteral("Version: "));
+    EXPECT_EQ(control<QLabel>(&*unversioned.form, "Label_Versio_of_program")->text(), QStringLiteral("Version: "));
 }
 
 TEST(MainWindow, PasswordCaptionFollowsTheModeWhenTheLanguageIsApplied)
@@ -366,8 +364,8 @@ TEST(MainWindow, PasswordCaptionFollowsTheModeWhenTheLanguageIsApplied)
     for (const Case& c : cases) {
         h.find<QRadioButton>(c.role)->setChecked(true);
         h.find<QRadioButton>(c.connection)->setChecked(true);
-        h.form->ApplyLanguage();
-        EXPECT_EQ(h.form->ui->Label_Password->text(), textIn(c.id, kEnglish)) << c.role << " " << c.connection;
+        h.form->showLanguage(kEnglish);
+        EXPECT_EQ(control<QLabel>(&*h.form, "Label_Password")->text(), textIn(c.id, kEnglish)) << c.role << " " << c.connection;
     }
 }
 
@@ -375,26 +373,25 @@ TEST(MainWindow, LanguageLeavesAlonePanelsAndListOfASelectedUnit)
 {
     FormHarness h;
     FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx");
-    TForm1& form = *h.form;
-    form.CurrentDevice = &unit;
-    form.ui->ComboBox_Choose_device->addItem(QStringLiteral("Calyx"));
-    form.ui->ComboBox_Choose_device->setCurrentIndex(0);
-    form.ui->Panel_Wi_Fi_State_connection->setText(QStringLiteral("connected"));
-    form.ui->Panel_Master_State_connection->setText(QStringLiteral("linked"));
-    setBackgroundColour(form.ui->ComboBox_Choose_device, kStatusLime);
+    MainWindow& form = *h.form;
+    h.controller.raiseChange();
+    ASSERT_EQ(form.session().selectedDevice(), &unit);
+    control<QLabel>(&form, "Panel_Wi_Fi_State_connection")->setText(QStringLiteral("connected"));
+    control<QLabel>(&form, "Panel_Master_State_connection")->setText(QStringLiteral("linked"));
+    setBackgroundColour(control<QComboBox>(&form, "ComboBox_Choose_device"), kStatusLime);
 
     std::map<const QWidget*, bool> hidden;
     for (const QWidget* widget : form.findChildren<QWidget*>())
         hidden[widget] = widget->isHidden();
 
-    form.ui->ComboBox_Language->setCurrentIndex(4);
-    emit form.ui->ComboBox_Language->activated(4);
+    control<QComboBox>(&form, "ComboBox_Language")->setCurrentIndex(4);
+    emit control<QComboBox>(&form, "ComboBox_Language")->activated(4);
 
-    EXPECT_EQ(form.LanguageIndex, 4);
-    EXPECT_EQ(form.ui->Panel_Wi_Fi_State_connection->text(), QStringLiteral("connected"));
-    EXPECT_EQ(form.ui->Panel_Master_State_connection->text(), QStringLiteral("linked"));
-    EXPECT_EQ(form.ui->ComboBox_Choose_device->currentText(), QStringLiteral("Calyx"));
-    EXPECT_EQ(backgroundColour(form.ui->ComboBox_Choose_device), kStatusLime);
+    EXPECT_EQ(form.languageIndex(), 4);
+    EXPECT_EQ(control<QLabel>(&form, "Panel_Wi_Fi_State_connection")->text(), QStringLiteral("connected"));
+    EXPECT_EQ(control<QLabel>(&form, "Panel_Master_State_connection")->text(), QStringLiteral("linked"));
+    EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Choose_device")->currentText(), QStringLiteral("1. KAVLO RX 4"));
+    EXPECT_EQ(backgroundColour(control<QComboBox>(&form, "ComboBox_Choose_device")), kStatusLime);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("KAVLO RX 4"));
     for (const auto& [widget, wasHidden] : hidden)
         EXPECT_EQ(widget->isHidden(), wasHidden) << widget->objectName().toStdString();
@@ -403,16 +400,16 @@ TEST(MainWindow, LanguageLeavesAlonePanelsAndListOfASelectedUnit)
 TEST(MainWindow, PickingALanguageStoresItAndRewritesTheCaptions)
 {
     FormHarness h;
-    TForm1& form = *h.form;
-    form.ui->TrackBar_Humidity_sensor->setValue(12);
+    MainWindow& form = *h.form;
+    control<QSlider>(&form, "TrackBar_Humidity_sensor")->setValue(12);
 
-    form.ui->ComboBox_Language->setCurrentIndex(4);
-    emit form.ui->ComboBox_Language->activated(4);
+    control<QComboBox>(&form, "ComboBox_Language")->setCurrentIndex(4);
+    emit control<QComboBox>(&form, "ComboBox_Language")->activated(4);
 
     EXPECT_EQ(h.languageStore.writes, std::vector<int>{4});
-    EXPECT_EQ(form.LanguageIndex, 4);
-    EXPECT_EQ(form.ui->Label_Humidity_sensor->text(), QStringLiteral("60") + textIn(360, 4));
-    EXPECT_EQ(form.ui->Label_Choose_device->text(), textIn(0, 4));
+    EXPECT_EQ(form.languageIndex(), 4);
+    EXPECT_EQ(control<QLabel>(&form, "Label_Humidity_sensor")->text(), QStringLiteral("60") + textIn(360, 4));
+    EXPECT_EQ(control<QLabel>(&form, "Label_Choose_device")->text(), textIn(0, 4));
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
@@ -420,85 +417,32 @@ TEST(MainWindow, ALanguageThatCannotBeStoredIsReportedAndNotTaken)
 {
     FormHarness h(kEnglish);
     h.languageStore.failWrites = true;
-    TForm1& form = *h.form;
-    form.ui->Label_Choose_device->setText(QStringLiteral("marker"));
+    MainWindow& form = *h.form;
+    control<QLabel>(&form, "Label_Choose_device")->setText(QStringLiteral("marker"));
 
-    form.ui->ComboBox_Language->setCurrentIndex(9);
-    emit form.ui->ComboBox_Language->activated(9);
+    control<QComboBox>(&form, "ComboBox_Language")->setCurrentIndex(9);
+    emit control<QComboBox>(&form, "ComboBox_Language")->activated(9);
 
     EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, kEnglish)});
     EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
-    EXPECT_EQ(form.LanguageIndex, kEnglish);
-    EXPECT_EQ(form.ui->ComboBox_Language->currentIndex(), kEnglish);
-    EXPECT_EQ(form.ui->Label_Choose_device->text(), QStringLiteral("marker"));
+    EXPECT_EQ(form.languageIndex(), kEnglish);
+    EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Language")->currentIndex(), kEnglish);
+    EXPECT_EQ(control<QLabel>(&form, "Label_Choose_device")->text(), QStringLiteral("marker"));
 }
 
 TEST(MainWindow, AStartLanguageOutsideTheTableIsEnglish)
 {
     for (int language : {-1, 10, 255}) {
         FormHarness h(language);
-        EXPECT_EQ(h.form->LanguageIndex, kEnglish) << language;
-        EXPECT_EQ(h.form->ui->ComboBox_Language->currentIndex(), kEnglish) << language;
+        EXPECT_EQ(h.form->languageIndex(), kEnglish) << language;
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Language")->currentIndex(), kEnglish) << language;
     }
-}
-
-TEST(MainWindow, PayloadTextKeepsTheLowByteOfEachCharacter)
-{
-    struct Case {
-        QString text;
-        std::string payload;
-    };
-    const Case cases[] = {
-        {QStringLiteral("Home-Net"), "Home-Net"},
-        {QString(QChar(0x00E9)), "\xE9"},
-        {QString(QChar(0x0100)), std::string(1, '\0')},
-        {QString(QChar(0x20AC)), "\xAC"},
-        {QString(), ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TForm1::toPayload(c.text), c.payload) << c.text.toStdString();
-
-    std::string everyByte;
-    for (int b = 0; b < 256; ++b)
-        everyByte.push_back(static_cast<char>(b));
-    const QString asText = TForm1::fromPayload(everyByte);
-    ASSERT_EQ(asText.size(), 256);
-    EXPECT_EQ(asText[0xE9], QChar(0x00E9));
-    EXPECT_EQ(TForm1::toPayload(asText), everyByte);
-}
-
-TEST(MainWindow, ParametersGoToTheSelectedUnitOnly)
-{
-    FormHarness h;
-    FakeHidDevice& unit = h.controller.plug(0x0483, 0x5750, "Calyx");
-    TForm1& form = *h.form;
-
-    form.SendParameter(ParamWifiChannel, "\x0B");
-    EXPECT_TRUE(unit.writes.empty());
-
-    form.CurrentDevice = &unit;
-    const std::string name(70, 'x');
-    form.SendParameter(ParamWifiName, name);
-    form.sink().send(ParamReadRequest, "\x05");
-    auto expected = buildFrames(ParamWifiName, name, unit.outputReportLength());
-    const auto request = buildFrames(ParamReadRequest, "\x05", unit.outputReportLength());
-    expected.insert(expected.end(), request.begin(), request.end());
-    EXPECT_EQ(unit.writes, expected);
-
-    form.pause(20);
-    form.sink().pause(std::chrono::milliseconds(250));
-    EXPECT_EQ(h.sleeper.pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(20),
-                                                                         std::chrono::milliseconds(250)}));
-
-    form.showMessage(550);
-    EXPECT_EQ(h.notifier.messages, QStringList{textIn(550, kEnglish)});
-    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Warning});
 }
 
 TEST(MainWindow, ControllerEventsReachTheWindowOnlyWhileItExists)
 {
     FormHarness h;
-    QSignalSpy rebuilt(h.form.get(), &TForm1::deviceChangeHandled);
+    QSignalSpy rebuilt(h.form.get(), &MainWindow::deviceChangeHandled);
     h.controller.raiseChange();
     EXPECT_EQ(rebuilt.count(), 1);
 

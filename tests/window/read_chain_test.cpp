@@ -1,6 +1,7 @@
 // Reports of the selected unit: what each one stores and shows, which request follows it, and
 // the whole read of a simulated unit.
 #include "device_test_support.h"
+#include "support/window_controls.h"
 #include "support/form_harness.h"
 #include "support/sim_harness.h"
 
@@ -21,9 +22,9 @@ using Pauses = std::vector<std::chrono::milliseconds>;
 const std::chrono::milliseconds kChainPause{1};
 
 // Everything a report could change in the window, as one comparable list.
-QStringList snapshot(const TForm1& form)
+QStringList snapshot(const MainWindow& form)
 {
-    const auto& ui = *form.ui;
+    const WindowControls ui(&form);
     QStringList state;
     for (const QLabel* label : {ui.Label_Serial_number, ui.Label_Humidity_sensor, ui.Label_External_sensor2,
                                 ui.Label_Timer_filter, ui.Panel_Wi_Fi_State_connection,
@@ -54,11 +55,11 @@ QStringList snapshot(const TForm1& form)
 struct Dispatch : FormHarness {
     Dispatch()
     {
-        form->Timer3->stop();
+        
         unit = &controller.plug(0x0483, 0x5750, "Calyx");
         controller.raiseChange();
         unit->writes.clear();
-        sleeper.pauses.clear();
+        clock.pauses.clear();
     }
 
     void answer(const Bytes& data, HidDevice* from = nullptr)
@@ -77,125 +78,125 @@ Bytes withText(std::uint8_t code, std::uint8_t length, std::string_view text)
     return report;
 }
 
-TEST(Dispatcher, EachReportIsStoredShownAndFollowedByItsSuccessor)
+TEST(Dispatcher, EachReportIsStoredAndShownAndAnUnaskedOneSendsNothing)
 {
-    using Check = std::function<void(const TForm1&)>;
+    using Check = std::function<void(const MainWindow&)>;
     struct Case {
         const char* what;
         Bytes report;
-        std::optional<std::uint8_t> next; // the read request that must follow, if any
-        bool pause;                       // the 1 ms pause of the chain
+        std::optional<std::uint8_t> next; // the read request that follows it in the chain, if any
+        bool pause;                       // part of the chain: its answer is followed by the 1 ms pause
         Check check;
     };
     const Case cases[] = {
         {"slave address", {10, 4, 0xC0, 0xA8, 0x04, 0x02}, 11, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->JvIPAddress_IP_Slave->text(), "192.168.4.2");
-             EXPECT_EQ(f.SettingsRecord.SlaveAddress, std::string("\xC0\xA8\x04\x02", 4));
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<Ipv4AddressEdit>(&f, "JvIPAddress_IP_Slave")->text(), "192.168.4.2");
+             EXPECT_EQ(f.session().record().SlaveAddress, std::string("\xC0\xA8\x04\x02", 4));
          }},
         {"master address", {11, 4, 10, 1, 2, 50}, 14, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->JvIPAddress_IP_Master->text(), "10.1.2.50");
-             EXPECT_EQ(f.SettingsRecord.MasterAddress, std::string("\x0A\x01\x02\x32", 4));
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<Ipv4AddressEdit>(&f, "JvIPAddress_IP_Master")->text(), "10.1.2.50");
+             EXPECT_EQ(f.session().record().MasterAddress, std::string("\x0A\x01\x02\x32", 4));
          }},
         {"gateway ends the chain", {47, 4, 0, 0, 0, 0}, std::nullopt, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->JvGateway->text(), "0.0.0.0");
-             EXPECT_EQ(f.SettingsRecord.GatewayAddress, std::string(4, '\0'));
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<Ipv4AddressEdit>(&f, "JvGateway")->text(), "0.0.0.0");
+             EXPECT_EQ(f.session().record().GatewayAddress, std::string(4, '\0'));
          }},
         {"5400 s", {33, 3, 0x00, 0x15, 0x18}, 31, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->JvTimeEdit_Timer_after_reacting_any_sensor->text(), "01:30"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QTimeEdit>(&f, "JvTimeEdit_Timer_after_reacting_any_sensor")->text(), "01:30"); }},
         {"90000 s drops the day", {31, 3, 0x01, 0x5F, 0x90}, 32, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->JvTimeEdit_Timer_night_mode->text(), "01:00"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QTimeEdit>(&f, "JvTimeEdit_Timer_night_mode")->text(), "01:00"); }},
         {"largest duration", {32, 3, 0xFF, 0xFF, 0xFF}, 43, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->JvTimeEdit_Timer_party_mode->text(), "04:20"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QTimeEdit>(&f, "JvTimeEdit_Timer_party_mode")->text(), "04:20"); }},
         {"humidity 20 to the minimum", {29, 1, 20}, 30, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->TrackBar_Humidity_sensor->value(), 8);
-             EXPECT_EQ(f.ui->Label_Humidity_sensor->text(), "40 %RH");
-             EXPECT_EQ(f.SettingsRecord.HumidityThreshold, 20);
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QSlider>(&f, "TrackBar_Humidity_sensor")->value(), 8);
+             EXPECT_EQ(control<QLabel>(&f, "Label_Humidity_sensor")->text(), "40 %RH");
+             EXPECT_EQ(f.session().record().HumidityThreshold, 20);
          }},
         {"humidity 100 to the maximum", {29, 1, 100}, 30, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->TrackBar_Humidity_sensor->value(), 16);
-             EXPECT_EQ(f.ui->Label_Humidity_sensor->text(), "80 %RH");
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QSlider>(&f, "TrackBar_Humidity_sensor")->value(), 16);
+             EXPECT_EQ(control<QLabel>(&f, "Label_Humidity_sensor")->text(), "80 %RH");
          }},
         {"humidity 73 rounds up", {29, 1, 73}, 30, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->Label_Humidity_sensor->text(), "75 %RH"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QLabel>(&f, "Label_Humidity_sensor")->text(), "75 %RH"); }},
         {"humidity 72 rounds down", {29, 1, 72}, 30, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->TrackBar_Humidity_sensor->value(), 14); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QSlider>(&f, "TrackBar_Humidity_sensor")->value(), 14); }},
         {"voltage 52", {30, 1, 52}, 33, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->TrackBar_External_sensor2->value(), 10);
-             EXPECT_EQ(f.ui->Label_External_sensor2->text(), "50 %");
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QSlider>(&f, "TrackBar_External_sensor2")->value(), 10);
+             EXPECT_EQ(control<QLabel>(&f, "Label_External_sensor2")->text(), "50 %");
          }},
         {"voltage 0 to the minimum", {30, 1, 0}, 33, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->Label_External_sensor2->text(), "5 %"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QLabel>(&f, "Label_External_sensor2")->text(), "5 %"); }},
         {"channel 0", {14, 1, 0}, 15, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Wi_Fi_channel->currentIndex(), -1); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Wi_Fi_channel")->currentIndex(), -1); }},
         {"channel 14", {14, 1, 14}, 15, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Wi_Fi_channel->currentIndex(), -1); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Wi_Fi_channel")->currentIndex(), -1); }},
         {"channel 13", {14, 1, 13}, 15, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->ComboBox_Wi_Fi_channel->currentText(), "13");
-             EXPECT_EQ(f.SettingsRecord.WifiChannel, 13);
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Wi_Fi_channel")->currentText(), "13");
+             EXPECT_EQ(f.session().record().WifiChannel, 13);
          }},
         {"slave number 32", {8, 1, 31}, 9, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Number_Slave->currentText(), "32"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Number_Slave")->currentText(), "32"); }},
         {"slave number out of the list", {8, 1, 32}, 9, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Number_Slave->currentIndex(), -1); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Number_Slave")->currentIndex(), -1); }},
         {"static slave address", {9, 1, 0}, 10, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->ComboBox_IP_Slave->currentText(), "Static");
-             EXPECT_TRUE(f.ui->JvIPAddress_IP_Slave->isEnabled());
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_IP_Slave")->currentText(), "Static");
+             EXPECT_TRUE(control<Ipv4AddressEdit>(&f, "JvIPAddress_IP_Slave")->isEnabled());
          }},
         {"unknown slave address mode", {9, 1, 7}, 10, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->ComboBox_IP_Slave->currentText(), "DHCP");
-             EXPECT_FALSE(f.ui->JvIPAddress_IP_Slave->isEnabled());
-             EXPECT_EQ(f.SettingsRecord.SlaveIpMode, 7);
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_IP_Slave")->currentText(), "DHCP");
+             EXPECT_FALSE(control<Ipv4AddressEdit>(&f, "JvIPAddress_IP_Slave")->isEnabled());
+             EXPECT_EQ(f.session().record().SlaveIpMode, 7);
          }},
         {"security is a digit", {15, 1, '2'}, 24, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Security_WI_FI->currentText(), "WPA_PSK"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "WPA_PSK"); }},
         {"security open", {15, 1, '0'}, 24, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->ComboBox_Security_WI_FI->currentText(), "OPEN");
-             EXPECT_FALSE(f.ui->Edit_Password->isEnabled());
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "OPEN");
+             EXPECT_FALSE(control<QLineEdit>(&f, "Edit_Password")->isEnabled());
          }},
         {"security as a small number", {15, 1, 0}, 24, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->ComboBox_Security_WI_FI->currentText(), "WPA_WPA2_PSK");
-             EXPECT_TRUE(f.ui->Edit_Password->isEnabled());
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "WPA_WPA2_PSK");
+             EXPECT_TRUE(control<QLineEdit>(&f, "Edit_Password")->isEnabled());
          }},
         {"off allowed cleared", {24, 1, 0}, 25, true,
-         [](const TForm1& f) { EXPECT_FALSE(f.ui->CheckBox_Available_OFF_device->isChecked()); }},
+         [](const MainWindow& f) { EXPECT_FALSE(control<QCheckBox>(&f, "CheckBox_Available_OFF_device")->isChecked()); }},
         {"off allowed other value", {24, 1, 2}, 25, true,
-         [](const TForm1& f) { EXPECT_TRUE(f.ui->CheckBox_Available_OFF_device->isChecked()); }},
+         [](const MainWindow& f) { EXPECT_TRUE(control<QCheckBox>(&f, "CheckBox_Available_OFF_device")->isChecked()); }},
         {"exhaust", {25, 1, 1}, 26, true,
-         [](const TForm1& f) { EXPECT_TRUE(f.ui->RadioButton_Exhaust->isChecked()); }},
+         [](const MainWindow& f) { EXPECT_TRUE(control<QRadioButton>(&f, "RadioButton_Exhaust")->isChecked()); }},
         {"relay sensor off", {27, 1, 0}, 28, true,
-         [](const TForm1& f) { EXPECT_FALSE(f.ui->CheckBox_External_sensor1->isChecked()); }},
+         [](const MainWindow& f) { EXPECT_FALSE(control<QCheckBox>(&f, "CheckBox_External_sensor1")->isChecked()); }},
         {"boost in current mode", {43, 1, 0}, 47, true,
-         [](const TForm1& f) { EXPECT_TRUE(f.ui->RadioButton_Supply_Exhaust_DUO->isChecked()); }},
+         [](const MainWindow& f) { EXPECT_TRUE(control<QRadioButton>(&f, "RadioButton_Supply_Exhaust_DUO")->isChecked()); }},
         {"name longer than its length byte", withText(6, 2, std::string_view("Home\0X", 6)), 7, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Wi_Fi_name->currentText(), "Home"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Wi_Fi_name")->currentText(), "Home"); }},
         {"name report without payload", {6}, 7, true,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->ComboBox_Wi_Fi_name->currentText(), ""); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Wi_Fi_name")->currentText(), ""); }},
         {"password bytes", withText(7, 3, "p\xE4ss"), 8, true,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->Edit_Password->text(), QString::fromLatin1("p\xE4ss"));
-             EXPECT_EQ(f.SettingsRecord.WifiPassword, "p\xE4ss");
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QLineEdit>(&f, "Edit_Password")->text(), QString::fromLatin1("p\xE4ss"));
+             EXPECT_EQ(f.session().record().WifiPassword, "p\xE4ss");
          }},
         {"serial length 0", withText(23, 0, "ABC"), std::nullopt, false,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->Label_Serial_number->text(), ""); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QLabel>(&f, "Label_Serial_number")->text(), ""); }},
         {"serial as long as its length byte", withText(23, 5, "ABCDEFGH"), std::nullopt, false,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->Label_Serial_number->text(), "ABCDE"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QLabel>(&f, "Label_Serial_number")->text(), "ABCDE"); }},
         {"serial ends at a zero", withText(23, 8, std::string_view("AB\0CD", 5)), std::nullopt, false,
-         [](const TForm1& f) { EXPECT_EQ(f.ui->Label_Serial_number->text(), "AB"); }},
+         [](const MainWindow& f) { EXPECT_EQ(control<QLabel>(&f, "Label_Serial_number")->text(), "AB"); }},
         {"serial is plain text", withText(23, 8, "<b>x</b>"), std::nullopt, false,
-         [](const TForm1& f) {
-             EXPECT_EQ(f.ui->Label_Serial_number->text(), "<b>x</b>");
-             EXPECT_EQ(f.ui->Label_Serial_number->textFormat(), Qt::PlainText);
+         [](const MainWindow& f) {
+             EXPECT_EQ(control<QLabel>(&f, "Label_Serial_number")->text(), "<b>x</b>");
+             EXPECT_EQ(control<QLabel>(&f, "Label_Serial_number")->textFormat(), Qt::PlainText);
          }},
     };
     for (const Case& c : cases) {
@@ -203,9 +204,11 @@ TEST(Dispatcher, EachReportIsStoredShownAndFollowedByItsSuccessor)
         Dispatch h;
         h.answer(c.report);
         c.check(*h.form);
-        EXPECT_EQ(readRequests(h.unit->writes), c.next ? Bytes{*c.next} : Bytes{});
-        EXPECT_EQ(h.unit->writes.size(), c.next ? 1u : 0u);
-        EXPECT_EQ(h.sleeper.pauses, c.pause ? Pauses{kChainPause} : Pauses{});
+        // Nobody asked for it: it is shown, and it sends nothing.
+        EXPECT_TRUE(h.unit->writes.empty());
+        EXPECT_TRUE(h.clock.pauses.empty());
+        EXPECT_EQ(nextChainRequest(c.report.front()), c.next);
+        EXPECT_EQ(std::ranges::count(kReadChain, c.report.front()) == 1, c.pause);
     }
 }
 
@@ -229,12 +232,12 @@ TEST(Dispatcher, AReportTooShortForItsValueIsAsIfItNeverCame)
         Dispatch h;
         h.answer({ParamSerialNumber, 3, 'S', 'N', '1'});
         const QStringList before = snapshot(*h.form);
-        const SettingsRecord record = h.form->SettingsRecord;
+        const SettingsRecord record = h.form->session().record();
         h.answer(report);
         EXPECT_EQ(snapshot(*h.form), before);
-        EXPECT_EQ(h.form->SettingsRecord, record);
+        EXPECT_EQ(h.form->session().record(), record);
         EXPECT_TRUE(h.unit->writes.empty());
-        EXPECT_TRUE(h.sleeper.pauses.empty());
+        EXPECT_TRUE(h.clock.pauses.empty());
     }
 }
 
@@ -243,22 +246,22 @@ TEST(Dispatcher, ReportsOfOtherUnitsAndUnknownCodesChangeNothing)
     Dispatch h;
     auto& other = h.controller.plug(0x0483, 0x5750, "Calyx DUO");
     h.controller.raiseChange();
-    ASSERT_EQ(h.form->ui->ComboBox_Choose_device->count(), 2);
+    ASSERT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), 2);
     h.unit->writes.clear();
     HidDevice* listedNotSelected = &other;
 
     const QStringList before = snapshot(*h.form);
-    const SettingsRecord record = h.form->SettingsRecord;
+    const SettingsRecord record = h.form->session().record();
     for (const Bytes& report : {Bytes{5, 1, 0}, Bytes{12, 1, 1}, Bytes{10, 4, 1, 2, 3, 4}, Bytes{29, 1, 40},
                                 withText(23, 4, "XXXX"), Bytes{34, 1, 1}, Bytes{41, 1, 1}, Bytes{38, 3, 0, 0, 60}})
         h.answer(report, listedNotSelected);
     for (const Bytes& report : {Bytes{2, 1, 0}, Bytes{16, 1, 5}, Bytes{99, 4, 1, 2, 3, 4}, Bytes{}})
         h.answer(report);
     EXPECT_EQ(snapshot(*h.form), before);
-    EXPECT_EQ(h.form->SettingsRecord, record);
+    EXPECT_EQ(h.form->session().record(), record);
     EXPECT_TRUE(h.unit->writes.empty());
     EXPECT_TRUE(other.writes.empty());
-    EXPECT_TRUE(h.sleeper.pauses.empty());
+    EXPECT_TRUE(h.clock.pauses.empty());
 }
 
 TEST(Dispatcher, RoleConnectionAndNetworkNameChooseTheRadios)
@@ -283,7 +286,7 @@ TEST(Dispatcher, RoleConnectionAndNetworkNameChooseTheRadios)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.mode} << "/" << int{c.connection} << "/" << c.name);
         Dispatch h;
-        auto& ui = *h.form->ui;
+        const WindowControls ui(&*h.form);
         (c.startMaster ? ui.RadioButton_master : ui.RadioButton_slave)->setChecked(true);
         (c.startWithoutRouter ? ui.RadioButton_without_router : ui.RadioButton_with_router)->setChecked(true);
         h.answer({ParamDeviceMode, 1, c.mode});
@@ -294,8 +297,8 @@ TEST(Dispatcher, RoleConnectionAndNetworkNameChooseTheRadios)
         EXPECT_EQ(ui.RadioButton_without_router->isChecked(), c.withoutRouter);
         EXPECT_EQ(ui.RadioButton_with_router->isChecked(), !c.withoutRouter);
         expectWifiLayout(*h.form, c.master, c.withoutRouter);
-        EXPECT_EQ(h.form->SettingsRecord.DeviceMode, c.mode);
-        EXPECT_EQ(h.form->SettingsRecord.ConnectionType, c.connection);
+        EXPECT_EQ(h.form->session().record().DeviceMode, c.mode);
+        EXPECT_EQ(h.form->session().record().ConnectionType, c.connection);
     }
 }
 
@@ -304,24 +307,24 @@ TEST(Dispatcher, OpenSecurityReadInARouterModeDisablesTheHiddenPassword)
     Dispatch h;
     h.answer({ParamDeviceMode, 1, 1});
     h.answer({ParamConnectionType, 1, 1});
-    ASSERT_TRUE(h.form->ui->Edit_Password->isEnabled());
+    ASSERT_TRUE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
     h.answer({ParamWifiSecurity, 1, '0'});
-    EXPECT_TRUE(h.form->ui->ComboBox_Security_WI_FI->isHidden());
-    EXPECT_FALSE(h.form->ui->Edit_Password->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(&*h.form, "ComboBox_Security_WI_FI")->isHidden());
+    EXPECT_FALSE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
     h.answer({ParamWifiSecurity, 1, '4'});
-    EXPECT_TRUE(h.form->ui->Edit_Password->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
 }
 
 // A simulated unit read end to end, the poll kept out of the traffic.
 struct ReadChain : SimHarness {
-    ReadChain() { form->Timer3->stop(); }
+    ReadChain() {  }
 
     sim::SimUnit& plugAndSelect(sim::Model model = sim::Model::Calyx)
     {
         auto& unit = plug(model);
         EXPECT_TRUE(settle());
         unit.clearReceived();
-        sleeper.pauses.clear();
+        clock.pauses.clear();
         return unit;
     }
 };
@@ -331,26 +334,26 @@ TEST(ReadChain, RequestsTheTwentyTwoParametersInOrderAndNothingAfterTheGateway)
     ReadChain h;
     auto& unit = h.plug();
     ASSERT_TRUE(h.settle());
-    EXPECT_TRUE(h.sleeper.pauses.empty()); // the serial answer is not part of the chain
+    EXPECT_TRUE(h.clock.pauses.empty()); // the serial answer is not part of the chain
     unit.clearReceived();
 
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(readRequests(unit.received()), readChain());
     EXPECT_EQ(unit.received().size(), 22u);
-    EXPECT_EQ(h.sleeper.pauses, Pauses(22, kChainPause));
+    EXPECT_EQ(h.clock.pauses, Pauses(22, kChainPause));
 }
 
-TEST(ReadChain, ASecondPressRunsASecondChainBesideTheFirst)
+TEST(ReadChain, ASecondPressRunsASecondChainAfterTheFirst)
 {
     ReadChain h;
     auto& unit = h.plugAndSelect();
-    h.form->Button_Get_current_parametersClick();
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
-    Bytes twice;
-    for (const std::uint8_t code : readChain())
-        twice.insert(twice.end(), {code, code});
+    // One chain at a time: interleaved, each answer would be taken for the other chain's too.
+    Bytes twice = readChain();
+    twice.insert(twice.end(), twice.begin(), twice.end());
     EXPECT_EQ(readRequests(unit.received()), twice);
     EXPECT_EQ(unit.received().size(), 44u);
 }
@@ -360,7 +363,7 @@ TEST(ReadChain, AUnitThatStopsAnsweringStopsTheChain)
     ReadChain h;
     auto& unit = h.plugAndSelect();
     unit.faults().answerOnly = {ParamDeviceMode, ParamConnectionType, ParamWifiName};
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(readRequests(unit.received()), (Bytes{5, 12, 6, 7}));
     EXPECT_TRUE(h.notifier.messages.isEmpty());
@@ -386,12 +389,12 @@ TEST(ReadChain, EachOfTheFourModesIsReadIntoItsLayout)
         unit.setValue(ParamDeviceMode, std::string(1, static_cast<char>(c.mode)));
         unit.setValue(ParamConnectionType, std::string(1, static_cast<char>(c.connection)));
         unit.setValue(ParamWifiName, c.name);
-        h.form->Button_Get_current_parametersClick();
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
         ASSERT_TRUE(h.settle());
-        EXPECT_EQ(h.form->ui->RadioButton_master->isChecked(), c.master);
-        EXPECT_EQ(h.form->ui->RadioButton_without_router->isChecked(), c.withoutRouter);
+        EXPECT_EQ(control<QRadioButton>(&*h.form, "RadioButton_master")->isChecked(), c.master);
+        EXPECT_EQ(control<QRadioButton>(&*h.form, "RadioButton_without_router")->isChecked(), c.withoutRouter);
         expectWifiLayout(*h.form, c.master, c.withoutRouter);
-        EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->currentText(), c.name);
+        EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), c.name);
     }
 }
 
@@ -420,11 +423,11 @@ TEST(ReadChain, EveryValueOfTheUnitReachesRecordAndWindow)
     unit.setValue(ParamPartyTimer, std::string("\x00\xA8\xC0", 3)); // 12 h
     unit.setValue(ParamHumidityScenario, byte(0));
 
-    h.form->Button_Get_current_parametersClick();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
     ASSERT_TRUE(h.settle());
 
-    const auto& ui = *h.form->ui;
-    const SettingsRecord& r = h.form->SettingsRecord;
+    const WindowControls ui(&*h.form);
+    const SettingsRecord& r = h.form->session().record();
     EXPECT_EQ(r.DeviceMode, 1);
     EXPECT_EQ(r.ConnectionType, 2);
     EXPECT_EQ(r.WifiPassword, "geheim\xE9");

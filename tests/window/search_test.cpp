@@ -22,7 +22,7 @@ QStringList items(const QComboBox* list)
 // Delivers the unit's answers one at a time until the list holds count names.
 void deliverUntilListed(UnitHarness& h, int count)
 {
-    while (h.form->ui->ComboBox_Wi_Fi_name->count() < count)
+    while (control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count() < count)
         ASSERT_TRUE(h.controller.deliverNext()) << "the unit sent fewer scan lines";
 }
 
@@ -31,16 +31,16 @@ TEST(WindowSearch, ClickEmptiesTheListAndStartsTheScan)
     for (int language : {kEnglish, 4}) {
         SCOPED_TRACE(language);
         UnitHarness h(sim::Model::Calyx, language);
-        auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+        auto* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
         list->addItems({QStringLiteral("Old 1"), QStringLiteral("Old 2")});
         list->setEditText(QStringLiteral("typed"));
-        h.form->ui->Button_Search_Wi_Fi->click();
+        control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
 
         EXPECT_EQ(list->count(), 0);
         EXPECT_EQ(list->currentText(), language == kEnglish ? QStringLiteral("Please wait...")
                                                             : QStringLiteral("Bitte warten..."));
-        EXPECT_TRUE(h.form->Timer1->isActive());
-        EXPECT_FALSE(h.form->Timer2->isActive());
+        EXPECT_TRUE(h.form->session().searchRepeatTimer().isOn());
+        EXPECT_FALSE(h.form->session().searchFinishTimer().isOn());
         EXPECT_EQ(h.wire.steps(), startSequence());
         EXPECT_TRUE(h.notifier.messages.isEmpty());
     }
@@ -54,42 +54,42 @@ TEST(WindowSearch, RepliesFillTheListInOrderOfArrival)
     auto networks = sim::defaultNetworks();
     networks.push_back(networks.front());
     h.unit.setNetworks(networks);
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     ASSERT_TRUE(h.settle());
 
-    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
     const QStringList expected{
         QStringLiteral("HomeNet"),
         QStringLiteral("Cafe, Guests"),
         QStringLiteral("Say \"hi\""),
-        QStringLiteral("Quote"), // the name's own quote-comma ends it
-        QString::fromLatin1("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // one character per byte
-        QString::fromLatin1("Caf\xE9"),
+        QStringLiteral("Quote\",Comma"), // whole: the fields after it mark its end
+        QString::fromUtf8("K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"), // UTF-8 as the router named it
+        QString::fromLatin1("Caf\xE9"), // not UTF-8: one character per byte
         QString(),
         QStringLiteral("HomeNet"),
     };
     EXPECT_EQ(items(list), expected);
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(list->currentText(), QStringLiteral("HomeNet"));
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_TRUE(h.form->Timer2->isActive());
+    EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_TRUE(h.form->session().searchFinishTimer().isOn());
 
     // A name picked from the list goes back to the unit byte for byte.
     list->setCurrentIndex(4);
-    h.form->ui->RadioButton_with_router->setChecked(true);
+    control<QRadioButton>(&*h.form, "RadioButton_with_router")->setChecked(true);
     h.wire.reset();
-    h.form->Button_Apply_Save_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
     EXPECT_EQ(h.unit.value(ParamWifiName), "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC");
 }
 
 TEST(WindowSearch, EachReplySelectsTheFirstNameAgain)
 {
     UnitHarness h;
-    h.form->Button_Search_Wi_FiClick();
-    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
     deliverUntilListed(h, 2);
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_TRUE(h.form->Timer2->isActive());
+    EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_TRUE(h.form->session().searchFinishTimer().isOn());
 
     list->setCurrentIndex(1); // the user's pick while the scan goes on
     deliverUntilListed(h, 3);
@@ -100,14 +100,14 @@ TEST(WindowSearch, EachReplySelectsTheFirstNameAgain)
 TEST(WindowSearch, RepeatTickSendsTheStartAgainWithoutEmptyingTheList)
 {
     UnitHarness h;
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     ASSERT_TRUE(h.settle());
-    auto* list = h.form->ui->ComboBox_Wi_Fi_name;
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
     const int found = list->count();
     ASSERT_GT(found, 0);
 
     h.wire.reset();
-    h.form->Timer1Timer();
+    h.form->session().searchRepeatTick();
     EXPECT_EQ(h.wire.steps(), startSequence());
     EXPECT_EQ(list->count(), found);
     ASSERT_TRUE(h.settle());
@@ -117,17 +117,17 @@ TEST(WindowSearch, RepeatTickSendsTheStartAgainWithoutEmptyingTheList)
 TEST(WindowSearch, FinishTickEndsPassThroughAndRestartsTheModule)
 {
     UnitHarness h;
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     ASSERT_TRUE(h.settle());
     ASSERT_TRUE(h.unit.passThrough());
 
     h.wire.reset();
-    h.form->Timer2Timer();
+    h.form->session().searchFinishTick();
     const std::vector<Step> expected{byteFrame(ParamAtPassThrough, 0), byteFrame(ParamWifiModule, 0), pauseStep(200),
                                      byteFrame(ParamWifiModule, 1)};
     EXPECT_EQ(h.wire.steps(), expected);
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_FALSE(h.form->Timer2->isActive());
+    EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_FALSE(h.form->session().searchFinishTimer().isOn());
     EXPECT_FALSE(h.unit.passThrough());
     EXPECT_TRUE(h.unit.wifiModuleOn());
 }
@@ -135,15 +135,15 @@ TEST(WindowSearch, FinishTickEndsPassThroughAndRestartsTheModule)
 TEST(WindowSearch, ClickWhileCollectingKeepsThePendingEnd)
 {
     UnitHarness h;
-    h.form->Button_Search_Wi_FiClick();
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
     ASSERT_TRUE(h.settle());
-    ASSERT_TRUE(h.form->Timer2->isActive());
+    ASSERT_TRUE(h.form->session().searchFinishTimer().isOn());
 
-    h.form->Button_Search_Wi_FiClick();
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->count(), 0);
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->currentText(), QStringLiteral("Please wait..."));
-    EXPECT_TRUE(h.form->Timer1->isActive());
-    EXPECT_TRUE(h.form->Timer2->isActive());
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count(), 0);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QStringLiteral("Please wait..."));
+    EXPECT_TRUE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_TRUE(h.form->session().searchFinishTimer().isOn());
 }
 
 } // namespace

@@ -13,10 +13,10 @@ Step readRequest(std::uint8_t code)
     return byteFrame(ParamReadRequest, code);
 }
 
-void showFilterPage(TForm1& form)
+void showFilterPage(MainWindow& form)
 {
     form.show();
-    form.ui->PageControl->setCurrentWidget(form.ui->Filter);
+    control<QTabWidget>(&form, "PageControl")->setCurrentWidget(control<QWidget>(&form, "Filter"));
 }
 
 TEST(WindowPoll, AsksForTheFilterTimerOnlyWhileItsPageIsOnDisplay)
@@ -38,9 +38,9 @@ TEST(WindowPoll, AsksForTheFilterTimerOnlyWhileItsPageIsOnDisplay)
         if (c.windowShown)
             h.form->show();
         if (c.filterPage)
-            h.form->ui->PageControl->setCurrentWidget(h.form->ui->Filter);
-        const QString labelBefore = h.form->ui->Label_Timer_filter->text();
-        h.form->Timer3Timer();
+            control<QTabWidget>(&*h.form, "PageControl")->setCurrentWidget(control<QWidget>(&*h.form, "Filter"));
+        const QString labelBefore = control<QLabel>(&*h.form, "Label_Timer_filter")->text();
+        h.form->session().pollTick();
 
         std::vector<Step> expected{readRequest(ParamWifiLinkState), pauseStep(20), readRequest(ParamMasterLinkState)};
         if (c.asksFilter) {
@@ -50,7 +50,7 @@ TEST(WindowPoll, AsksForTheFilterTimerOnlyWhileItsPageIsOnDisplay)
         EXPECT_EQ(h.wire.steps(), expected);
         ASSERT_TRUE(h.settle());
         if (!c.asksFilter) {
-            EXPECT_EQ(h.form->ui->Label_Timer_filter->text(), labelBefore);
+            EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), labelBefore);
         }
         EXPECT_TRUE(h.notifier.messages.isEmpty());
     }
@@ -71,20 +71,20 @@ TEST(WindowPoll, LinkPanelsFollowTheReportedStates)
         {0, 0, "Wi-Fi Disconnected", "Master Disconnected"},
     };
     UnitHarness h;
-    auto* wifiPanel = h.form->ui->Panel_Wi_Fi_State_connection;
-    auto* masterPanel = h.form->ui->Panel_Master_State_connection;
+    auto* wifiPanel = control<QLabel>(&*h.form, "Panel_Wi_Fi_State_connection");
+    auto* masterPanel = control<QLabel>(&*h.form, "Panel_Master_State_connection");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "states " << c.wifi << ", " << c.master);
         h.unit.setWifiLinkState(static_cast<std::uint8_t>(c.wifi));
         h.unit.setMasterLinkState(static_cast<std::uint8_t>(c.master));
-        h.form->Timer3Timer();
+        h.form->session().pollTick();
         ASSERT_TRUE(h.settle());
         EXPECT_EQ(wifiPanel->text(), QString::fromLatin1(c.wifiText));
         EXPECT_EQ(masterPanel->text(), QString::fromLatin1(c.masterText));
         EXPECT_EQ(backgroundColour(wifiPanel), c.wifi ? kStatusLime : kStatusRed);
         EXPECT_EQ(backgroundColour(masterPanel), c.master ? kStatusLime : kStatusRed);
-        EXPECT_EQ(h.form->SettingsRecord.WifiLinkState, c.wifi);
-        EXPECT_EQ(h.form->SettingsRecord.MasterLinkState, c.master);
+        EXPECT_EQ(h.form->session().record().WifiLinkState, c.wifi);
+        EXPECT_EQ(h.form->session().record().MasterLinkState, c.master);
     }
 }
 
@@ -107,23 +107,23 @@ TEST(WindowPoll, FilterLabelInTheLanguageOfTheMomentTheReplyArrives)
         UnitHarness h;
         showFilterPage(*h.form);
         h.unit.setFilterSeconds(c.seconds);
-        h.form->Timer3Timer();
-        if (c.language != h.form->LanguageIndex) {
-            h.form->ui->ComboBox_Language->setCurrentIndex(c.language);
-            h.form->ComboBox_LanguageChange();
+        h.form->session().pollTick();
+        if (c.language != h.form->languageIndex()) {
+            control<QComboBox>(&*h.form, "ComboBox_Language")->setCurrentIndex(c.language);
+            emit control<QComboBox>(&*h.form, "ComboBox_Language")->activated(c.language);
         }
         ASSERT_TRUE(h.settle());
-        EXPECT_EQ(h.form->ui->Label_Timer_filter->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), QString::fromUtf8(c.label));
     }
 }
 
 TEST(WindowPoll, SilentWithoutAUnit)
 {
     SimHarness h;
-    h.form->Timer3->stop();
+    
     ASSERT_TRUE(h.settle());
-    ASSERT_EQ(h.form->CurrentDevice, nullptr);
-    h.form->Timer3Timer();
+    ASSERT_EQ(h.form->session().selectedDevice(), nullptr);
+    h.form->session().pollTick();
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 
     // A unit that was selected and is gone gets nothing either.
@@ -132,7 +132,7 @@ TEST(WindowPoll, SilentWithoutAUnit)
     h.controller.unplug(unit);
     ASSERT_TRUE(h.settle());
     unit.clearReceived();
-    h.form->Timer3Timer();
+    h.form->session().pollTick();
     EXPECT_TRUE(unit.received().empty());
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
@@ -141,20 +141,20 @@ TEST(WindowMaintenance, ResetFilterTimerShowsOnTheNextPoll)
 {
     UnitHarness h;
     showFilterPage(*h.form);
-    h.form->Timer3Timer();
+    h.form->session().pollTick();
     ASSERT_TRUE(h.settle());
     const QString running = QStringLiteral("Days: 01    Hours: 10    Minutes: 17    Seconds: 36");
-    ASSERT_EQ(h.form->ui->Label_Timer_filter->text(), running);
+    ASSERT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), running);
 
     h.wire.reset();
-    h.form->ui->Button_Reset_filter_timer->click();
+    control<QPushButton>(&*h.form, "Button_Reset_filter_timer")->click();
     EXPECT_EQ(h.wire.steps(), std::vector<Step>{byteFrame(ParamResetFilterTimer, 0)});
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.form->ui->Label_Timer_filter->text(), running);
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), running);
 
-    h.form->Timer3Timer();
+    h.form->session().pollTick();
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.form->ui->Label_Timer_filter->text(),
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(),
               QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
@@ -165,9 +165,9 @@ TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
     h.unit.setValue(ParamWifiPassword, "changed!");
     h.unit.setValue(ParamHumidityThreshold, bytes({45}));
     h.readUnit();
-    ASSERT_EQ(h.form->ui->Edit_Password->text(), QStringLiteral("changed!"));
+    ASSERT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QStringLiteral("changed!"));
 
-    h.form->ui->Button_Restore_default_parameters->click();
+    control<QPushButton>(&*h.form, "Button_Restore_default_parameters")->click();
     const auto start = h.wire.steps();
     const std::vector<Step> expectedStart{byteFrame(ParamWriteMode, 1), byteFrame(ParamRestoreDefaults, 0),
                                           pauseStep(200), readRequest(ParamDeviceMode)};
@@ -185,18 +185,18 @@ TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
     EXPECT_EQ(requested, (std::vector<int>{5, 12, 6, 7, 8, 9, 10, 11, 14, 15, 24, 25, 26, 27, 28, 29, 30, 33, 31,
                                            32, 43, 47}));
     EXPECT_EQ(h.unit.writeMode(), 1);
-    EXPECT_EQ(h.form->ui->Edit_Password->text(), QStringLiteral("12345678"));
-    EXPECT_EQ(h.form->ui->TrackBar_Humidity_sensor->value(), 14);
+    EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QStringLiteral("12345678"));
+    EXPECT_EQ(control<QSlider>(&*h.form, "TrackBar_Humidity_sensor")->value(), 14);
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
 TEST(WindowMaintenance, EveryButtonAsksForADeviceWithoutOne)
 {
     SimHarness h;
-    h.form->Timer3->stop();
+    
     ASSERT_TRUE(h.settle());
-    ASSERT_EQ(h.form->CurrentDevice, nullptr);
-    h.form->ui->ComboBox_Wi_Fi_name->addItem(QStringLiteral("Kept"));
+    ASSERT_EQ(h.form->session().selectedDevice(), nullptr);
+    control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->addItem(QStringLiteral("Kept"));
     const char* const buttons[] = {
         "Button_Get_current_parameters", "Button_Restore_default_parameters", "Button_Apply_Save_Wi_Fi",
         "Button_Apply_Save_Fan",         "Button_Search_Wi_Fi",               "Button_Reset_filter_timer",
@@ -209,10 +209,10 @@ TEST(WindowMaintenance, EveryButtonAsksForADeviceWithoutOne)
         button->click();
         EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
     }
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->count(), 1);
-    EXPECT_EQ(h.form->ui->ComboBox_Wi_Fi_name->currentText(), QStringLiteral("Kept"));
-    EXPECT_EQ(h.form->SettingsRecord, SettingsRecord{});
+    EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count(), 1);
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->currentText(), QStringLiteral("Kept"));
+    EXPECT_EQ(h.form->session().record(), SettingsRecord{});
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "core/device/param_codes.h"
 #include "support/sim_harness.h"
-#include "ui_main_window.h"
+#include "support/window_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,7 @@ public:
     UnitWire(SimHarness& harness, sim::SimUnit& unit) : m_harness(harness), m_unit(unit)
     {
         harness.controller.setTraceHook([this](int, std::span<const std::uint8_t>) {
-            m_pausesBefore.push_back(m_harness.sleeper.pauses.size());
+            m_pausesBefore.push_back(m_harness.clock.pauses.size());
         });
     }
     ~UnitWire() { m_harness.controller.setTraceHook({}); }
@@ -112,7 +112,7 @@ public:
     void reset()
     {
         m_unit.clearReceived();
-        m_harness.sleeper.pauses.clear();
+        m_harness.clock.pauses.clear();
         m_pausesBefore.clear();
     }
 
@@ -126,7 +126,7 @@ public:
 
     std::vector<Step> steps() const
     {
-        const auto& pauses = m_harness.sleeper.pauses;
+        const auto& pauses = m_harness.clock.pauses;
         const auto& received = m_unit.received();
         EXPECT_EQ(m_pausesBefore.size(), received.size()) << "another unit was written to";
         std::vector<Step> steps;
@@ -176,16 +176,15 @@ struct UnitHarness : SimHarness {
     explicit UnitHarness(sim::Model model = sim::Model::Calyx, int languageIndex = kEnglish)
         : SimHarness(languageIndex), unit(plug(model)), wire(*this, unit)
     {
-        form->Timer3->stop();
         EXPECT_TRUE(settle());
-        EXPECT_NE(form->CurrentDevice, nullptr);
+        EXPECT_NE(form->session().selectedDevice(), nullptr);
         wire.reset();
     }
 
     // "Receive current parameters" to the end of the chain, then a clean wire.
     void readUnit()
     {
-        form->Button_Get_current_parametersClick();
+        control<QPushButton>(&*form, "Button_Get_current_parameters")->click();
         EXPECT_TRUE(settle());
         wire.reset();
     }

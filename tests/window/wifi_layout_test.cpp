@@ -13,21 +13,21 @@ namespace kavlo::test {
 namespace {
 
 struct Layout : FormHarness {
-    Layout() { form->Timer3->stop(); }
+    Layout() {  }
 
     std::array<QRadioButton*, 4> radios() const
     {
-        return {form->ui->RadioButton_master, form->ui->RadioButton_slave, form->ui->RadioButton_without_router,
-                form->ui->RadioButton_with_router};
+        return {control<QRadioButton>(&*form, "RadioButton_master"), control<QRadioButton>(&*form, "RadioButton_slave"), control<QRadioButton>(&*form, "RadioButton_without_router"),
+                control<QRadioButton>(&*form, "RadioButton_with_router")};
     }
 
     void pickSecurity(int index)
     {
-        form->ui->ComboBox_Security_WI_FI->setCurrentIndex(index);
-        emit form->ui->ComboBox_Security_WI_FI->activated(index);
+        control<QComboBox>(&*form, "ComboBox_Security_WI_FI")->setCurrentIndex(index);
+        emit control<QComboBox>(&*form, "ComboBox_Security_WI_FI")->activated(index);
     }
 
-    bool passwordEnabled() const { return form->ui->Edit_Password->isEnabled(); }
+    bool passwordEnabled() const { return control<QLineEdit>(&*form, "Edit_Password")->isEnabled(); }
 };
 
 TEST(WifiLayout, StartsAsTheMasterOwnNetwork)
@@ -50,10 +50,10 @@ TEST(WifiLayout, EveryOrderOfClicksEndsInTheLayoutOfThePair)
             SCOPED_TRACE(testing::Message() << "sequence " << sequence << ", " << button->objectName().toStdString());
             button->click();
             ASSERT_TRUE(button->isChecked());
-            const bool master = h.form->ui->RadioButton_master->isChecked();
-            const bool withoutRouter = h.form->ui->RadioButton_without_router->isChecked();
-            ASSERT_NE(master, h.form->ui->RadioButton_slave->isChecked());
-            ASSERT_NE(withoutRouter, h.form->ui->RadioButton_with_router->isChecked());
+            const bool master = control<QRadioButton>(&*h.form, "RadioButton_master")->isChecked();
+            const bool withoutRouter = control<QRadioButton>(&*h.form, "RadioButton_without_router")->isChecked();
+            ASSERT_NE(master, control<QRadioButton>(&*h.form, "RadioButton_slave")->isChecked());
+            ASSERT_NE(withoutRouter, control<QRadioButton>(&*h.form, "RadioButton_with_router")->isChecked());
             expectWifiLayout(*h.form, master, withoutRouter);
             if (testing::Test::HasFailure())
                 return;
@@ -82,7 +82,7 @@ TEST(WifiLayout, ThePasswordEditFollowsSecurityAndItsHistory)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Layout h;
-        h.form->ui->Edit_Password->setText(QStringLiteral("secret12"));
+        control<QLineEdit>(&*h.form, "Edit_Password")->setText(QStringLiteral("secret12"));
         const auto radios = h.radios();
         int n = 0;
         for (const auto& [step, enabled] : c.steps) {
@@ -95,15 +95,15 @@ TEST(WifiLayout, ThePasswordEditFollowsSecurityAndItsHistory)
                 radios[static_cast<std::size_t>(step)]->click();
             EXPECT_EQ(h.passwordEnabled(), enabled);
         }
-        EXPECT_EQ(h.form->ui->Edit_Password->text(), QStringLiteral("secret12"));
+        EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QStringLiteral("secret12"));
     }
 }
 
 TEST(WifiLayout, SlaveAddressModeEnablesTheSlaveAddress)
 {
     Layout h;
-    auto* mode = h.form->ui->ComboBox_IP_Slave;
-    auto* address = h.form->ui->JvIPAddress_IP_Slave;
+    auto* mode = control<QComboBox>(&*h.form, "ComboBox_IP_Slave");
+    auto* address = control<Ipv4AddressEdit>(&*h.form, "JvIPAddress_IP_Slave");
     ASSERT_FALSE(address->isEnabled());
     for (const auto& [index, enabled] : {std::pair{1, true}, std::pair{0, false}, std::pair{1, true}}) {
         mode->setCurrentIndex(index);
@@ -122,10 +122,10 @@ void typeInto(QLineEdit* field, const QString& text)
 TEST(WifiLayout, TypingTheMasterAddressPrefillsTheGateway)
 {
     Layout h;
-    h.form->ui->RadioButton_with_router->click();
+    control<QRadioButton>(&*h.form, "RadioButton_with_router")->click();
     h.form->show();
-    auto* master = h.form->ui->JvIPAddress_IP_Master;
-    auto* gateway = h.form->ui->JvGateway;
+    auto* master = control<Ipv4AddressEdit>(&*h.form, "JvIPAddress_IP_Master");
+    auto* gateway = control<Ipv4AddressEdit>(&*h.form, "JvGateway");
     ASSERT_EQ(gateway->text(), QStringLiteral("192.168.0.1"));
 
     typeInto(master->field(0), QStringLiteral("10"));
@@ -145,24 +145,24 @@ TEST(WifiLayout, TypingTheMasterAddressPrefillsTheGateway)
 TEST(WifiLayout, SlidersShowTheirValue)
 {
     Layout h;
-    auto* humidity = h.form->ui->TrackBar_Humidity_sensor;
-    auto* voltage = h.form->ui->TrackBar_External_sensor2;
-    EXPECT_EQ(h.form->ui->Label_Humidity_sensor->text(), QStringLiteral("70 %RH"));
-    EXPECT_EQ(h.form->ui->Label_External_sensor2->text(), QStringLiteral("50 %"));
+    auto* humidity = control<QSlider>(&*h.form, "TrackBar_Humidity_sensor");
+    auto* voltage = control<QSlider>(&*h.form, "TrackBar_External_sensor2");
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Humidity_sensor")->text(), QStringLiteral("70 %RH"));
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_External_sensor2")->text(), QStringLiteral("50 %"));
     const struct {
         QSlider* slider;
         int position;
         QLabel* label;
         const char* text;
     } cases[] = {
-        {humidity, 8, h.form->ui->Label_Humidity_sensor, "40 %RH"},
-        {humidity, 16, h.form->ui->Label_Humidity_sensor, "80 %RH"},
-        {humidity, 99, h.form->ui->Label_Humidity_sensor, "80 %RH"},
-        {humidity, 3, h.form->ui->Label_Humidity_sensor, "40 %RH"},
-        {voltage, 20, h.form->ui->Label_External_sensor2, "100 %"},
-        {voltage, 1, h.form->ui->Label_External_sensor2, "5 %"},
-        {voltage, 0, h.form->ui->Label_External_sensor2, "5 %"},
-        {voltage, 21, h.form->ui->Label_External_sensor2, "100 %"},
+        {humidity, 8, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "40 %RH"},
+        {humidity, 16, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "80 %RH"},
+        {humidity, 99, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "80 %RH"},
+        {humidity, 3, control<QLabel>(&*h.form, "Label_Humidity_sensor"), "40 %RH"},
+        {voltage, 20, control<QLabel>(&*h.form, "Label_External_sensor2"), "100 %"},
+        {voltage, 1, control<QLabel>(&*h.form, "Label_External_sensor2"), "5 %"},
+        {voltage, 0, control<QLabel>(&*h.form, "Label_External_sensor2"), "5 %"},
+        {voltage, 21, control<QLabel>(&*h.form, "Label_External_sensor2"), "100 %"},
     };
     for (const auto& c : cases) {
         c.slider->setValue(c.position);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <span>
+#include <cstdint>
 #include <string>
 
 namespace kavlo {
@@ -24,6 +24,9 @@ public:
     // False for a device that is present but could not be opened (no permission, busy): it is
     // listed, reads nothing and every write returns false.
     virtual bool isOpen() const { return true; }
+    // What tells this device from every other one on the bus while it stays plugged in: the
+    // device node where the system has one.
+    virtual std::string path() const { return "device@" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
 };
 
 // The set of HID devices on the computer. Implementations deliver every event on the

@@ -14,6 +14,49 @@ std::string bytesUpToZero(std::span<const std::uint8_t> bytes)
     return std::string(bytes.begin(), end);
 }
 
+// Skips a run of decimal digits, at least one; false when there is none.
+bool skipDigits(std::string_view& text)
+{
+    std::size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+        ++n;
+    text.remove_prefix(n);
+    return n > 0;
+}
+
+bool skipLiteral(std::string_view& text, std::string_view literal)
+{
+    if (!text.starts_with(literal))
+        return false;
+    text.remove_prefix(literal.size());
+    return true;
+}
+
+// Six two-digit hexadecimal groups separated by colons.
+bool skipMacAddress(std::string_view& text)
+{
+    constexpr std::string_view kShape = "xx:xx:xx:xx:xx:xx";
+    if (text.size() < kShape.size())
+        return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (kShape[i] == ':' ? c != ':' : !hex)
+            return false;
+    }
+    text.remove_prefix(kShape.size());
+    return true;
+}
+
+// What follows the name's closing quote and comma in a scan line: the signal strength, the
+// quoted MAC address and the channel, maybe with further fields after it.
+bool scanTailFollows(std::string_view rest)
+{
+    skipLiteral(rest, "-");
+    return skipDigits(rest) && skipLiteral(rest, ",\"") && skipMacAddress(rest) && skipLiteral(rest, "\",")
+           && skipDigits(rest);
+}
+
 } // namespace
 
 std::optional<IncomingReport> decodeReport(std::span<const std::uint8_t> data)
@@ -127,11 +170,28 @@ std::string extractNetworkName(std::span<const std::uint8_t> data)
         return {};
     const std::string_view line(reinterpret_cast<const char*>(data.data()) + 2, data.size() - 2);
     const std::size_t open = line.find(",\"");
-    const std::size_t close = line.find("\",");
     const std::size_t start = open == std::string_view::npos ? 1 : open + 2;
+    // A name may itself hold a quote-comma pair, so its end is the last one that the rest of the
+    // line's fields follow; a line without them (cut short, or of another kind) ends the name at
+    // the first pair.
+    std::size_t close = std::string_view::npos;
+    for (std::size_t at = line.rfind("\","); at != std::string_view::npos && at >= start;
+         at = at == 0 ? std::string_view::npos : line.rfind("\",", at - 1)) {
+        if (scanTailFollows(line.substr(at + 2))) {
+            close = at;
+            break;
+        }
+    }
+    if (close == std::string_view::npos)
+        close = line.find("\",");
     if (close == std::string_view::npos || close <= start)
         return {};
     return std::string(line.substr(start, close - start));
+}
+
+UnitText scannedNetworkName(std::span<const std::uint8_t> data)
+{
+    return unitText(extractNetworkName(data));
 }
 
 } // namespace kavlo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/device/unit_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,7 +18,7 @@ struct IncomingReport {
     std::uint8_t byteValue = 0;  // byte and character codes
     std::string address;         // address codes: four octets
     std::uint32_t seconds = 0;   // duration codes
-    std::string text;            // text codes: one char per byte, cut at the first zero byte
+    std::string text;            // text codes: the bytes as sent, cut at the first zero byte
 };
 
 // Decodes data (the report after its ID byte). Unknown codes give nothing; so does a report too
@@ -38,8 +40,15 @@ std::string timeText(std::uint32_t seconds);
 // Slider position for a threshold reported by the unit: value / 5 rounded to nearest, clamped.
 int sliderPosition(std::uint8_t value, int minimum, int maximum);
 
-// The network name in one line of the Wi-Fi module's scan output: the characters between the
-// first `,"` and the first `",`. data is the report after its ID byte (code, length, payload).
+// The bytes of the network name in one line of the Wi-Fi module's scan output,
+// `+CWLAP:(<ecn>,"<name>",<rssi>,"<mac>",<channel>...)`: from after the first `,"` to the last
+// `",` that the signal strength, the quoted MAC address and the channel follow, so a name that
+// holds a quote-comma pair stays whole. A line without those fields ends the name at the first
+// `",`. data is the report after its ID byte (code, length, payload); the payload runs to the end
+// of the report, zero fill included.
 std::string extractNetworkName(std::span<const std::uint8_t> data);
+
+// The same name with the text the list shows (see unit_text.h).
+UnitText scannedNetworkName(std::span<const std::uint8_t> data);
 
 } // namespace kavlo

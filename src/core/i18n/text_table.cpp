@@ -760,6 +760,43 @@ const std::array<const char*, kTextCount> TextTable{{
     "Språkvalet kunde inte sparas.",
     "Kielivalintaa ei voitu tallentaa.",
     // 670
+    "Устройство не нашло ни одной сети Wi-Fi.",
+    "The unit found no Wi-Fi network.",
+    "设备未找到任何Wi-Fi网络。",
+    "Пристрій не знайшов жодної мережі Wi-Fi.",
+    "Das Gerät hat kein WLAN gefunden.",
+    "Enheden fandt intet Wi-Fi-netværk.",
+    "Urządzenie nie znalazło żadnej sieci Wi-Fi.",
+    "Enheten fant ingen Wi-Fi-nettverk.",
+    "Enheten hittade inget Wi-Fi-nätverk.",
+    "Laite ei löytänyt yhtään Wi-Fi-verkkoa.",
+    // 680
+    "Имя сети Wi-Fi длиннее 32 байт (каждая русская буква занимает 2 байта).",
+    "The Wi-Fi network name is longer than 32 bytes (accented and non-Latin letters take 2 to 4 "
+    "bytes each).",
+    "Wi-Fi网络名称超过32个字节（每个汉字占3个字节）。",
+    "Назва мережі Wi-Fi довша за 32 байти (кожна українська літера займає 2 байти).",
+    "Der WLAN-Name ist länger als 32 Byte (ä, ö, ü und ß belegen je 2 Byte).",
+    "Navnet på Wi-Fi-netværket er længere end 32 byte (æ, ø og å fylder 2 byte hver).",
+    "Nazwa sieci Wi-Fi jest dłuższa niż 32 bajty (polskie znaki, takie jak ą, ł czy ż, zajmują po "
+    "2 bajty).",
+    "Navnet på Wi-Fi-nettverket er lengre enn 32 byte (æ, ø og å tar 2 byte hver).",
+    "Namnet på Wi-Fi-nätverket är längre än 32 byte (å, ä och ö tar 2 byte vardera).",
+    "Wi-Fi-verkon nimi on yli 32 tavua pitkä (ä, ö ja å vievät kukin 2 tavua).",
+    // 690
+    "Пароль Wi-Fi длиннее 63 байт (каждая русская буква занимает 2 байта).",
+    "The Wi-Fi password is longer than 63 bytes (accented and non-Latin letters take 2 to 4 bytes "
+    "each).",
+    "Wi-Fi密码超过63个字节（每个汉字占3个字节）。",
+    "Пароль Wi-Fi довший за 63 байти (кожна українська літера займає 2 байти).",
+    "Das WLAN-Passwort ist länger als 63 Byte (ä, ö, ü und ß belegen je 2 Byte).",
+    "Adgangskoden til Wi-Fi er længere end 63 byte (æ, ø og å fylder 2 byte hver).",
+    "Hasło Wi-Fi jest dłuższe niż 63 bajty (polskie znaki, takie jak ą, ł czy ż, zajmują po 2 "
+    "bajty).",
+    "Wi-Fi-passordet er lengre enn 63 byte (æ, ø og å tar 2 byte hver).",
+    "Wi-Fi-lösenordet är längre än 63 byte (å, ä och ö tar 2 byte vardera).",
+    "Wi-Fi-salasana on yli 63 tavua pitkä (ä, ö ja å vievät kukin 2 tavua).",
+    // 700
     "ОК",
     "OK",
     "确定",

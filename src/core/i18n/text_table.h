@@ -15,8 +15,11 @@ inline constexpr int kEnglish = 1;
 inline constexpr int kMessageNoValueChosen = 640; // followed by the caption of the setting
 inline constexpr int kMessageNoAccess = 650;      // a unit is listed but may not be opened
 inline constexpr int kMessageLanguageNotSaved = 660; // the language choice could not be stored
-inline constexpr int kMessageOk = 670;               // the button that closes a message box
-inline constexpr int kMessageCount = 68;
+inline constexpr int kMessageNoNetworkFound = 670;  // a search ended without a reply
+inline constexpr int kMessageNameTooLong = 680;      // the network name is over 32 bytes
+inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 63 bytes
+inline constexpr int kMessageOk = 700;               // the button that closes a message box
+inline constexpr int kMessageCount = 71;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

@@ -1,6 +1,8 @@
 #include "core/settings/operations.h"
 
 #include "core/device/param_codes.h"
+#include "core/settings/form_mapping.h"
+#include "core/device/unit_text.h"
 
 #include <chrono>
 
@@ -17,14 +19,6 @@ std::string octetsText(const Octets& octets)
 void sendByte(ParameterSink& sink, std::uint8_t code, std::uint8_t value)
 {
     sink.send(code, byteValue(value));
-}
-
-std::optional<std::uint8_t> securityCharacter(int index)
-{
-    static constexpr char kSecurity[] = {'0', '2', '3', '4'};
-    if (index < 0 || index > 3)
-        return std::nullopt;
-    return static_cast<std::uint8_t>(kSecurity[index]);
 }
 
 } // namespace
@@ -44,10 +38,10 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
             record.MasterAddress = octetsText(kNoRouterMasterAddress);
             if (!form.channel)
                 return ApplyStop::NoChannel;
-            record.WifiChannel = static_cast<std::uint8_t>(*form.channel);
-            if (auto security = securityCharacter(form.securityIndex))
+            record.WifiChannel = channelByteOf(*form.channel);
+            if (auto security = securityCharacterOfIndex(form.securityIndex))
                 record.WifiSecurity = *security;
-            if (form.password.size() < 8 && form.securityIndex != 0)
+            if (passwordTooShort(form.password) && form.securityIndex != 0)
                 check = ApplyStop::PasswordTooShort;
         }
     } else {
@@ -55,16 +49,14 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
         record.ConnectionType = 1;
         if (!form.slaveNumber)
             return ApplyStop::NoSlaveNumber;
-        record.SlaveNumber = static_cast<std::uint8_t>(*form.slaveNumber - 1);
+        record.SlaveNumber = slaveNumberByteOf(*form.slaveNumber);
         record.SlaveAddress = octetsText(form.slaveAddress);
         if (form.name.empty())
             check = ApplyStop::NameEmpty;
         if (form.withRouter) {
             record.MasterAddress = octetsText(form.masterAddress);
-            if (form.slaveIpModeIndex == 0)
-                record.SlaveIpMode = 1;
-            else if (form.slaveIpModeIndex == 1)
-                record.SlaveIpMode = 0;
+            if (auto mode = slaveIpModeOfIndex(form.slaveIpModeIndex))
+                record.SlaveIpMode = *mode;
         } else {
             record.MasterAddress = octetsText(kNoRouterMasterAddress);
             record.SlaveIpMode = 1;
@@ -73,6 +65,11 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
     record.WifiName = form.name;
     record.WifiPassword = form.password;
     record.GatewayAddress = octetsText(form.gateway);
+    // Both texts are sent whatever the role, so neither may outgrow what the unit keeps.
+    if (check == ApplyStop::None && nameTooLong(form.name))
+        check = ApplyStop::NameTooLong;
+    if (check == ApplyStop::None && passwordTooLong(form.password))
+        check = ApplyStop::PasswordTooLong;
     if (check != ApplyStop::None)
         return check;
 
@@ -157,8 +154,8 @@ ApplyStop applyFanSettings(SettingsRecord& record, const FanForm& form, Paramete
     sendByte(sink, ParamHumiditySensor, record.HumiditySensorOn);
     sendByte(sink, ParamRelaySensor, record.RelaySensorOn);
     sendByte(sink, ParamVoltageSensor, record.VoltageSensorOn);
-    sendByte(sink, ParamHumidityThreshold, static_cast<std::uint8_t>(form.humidityPosition * 5));
-    sendByte(sink, ParamVoltageThreshold, static_cast<std::uint8_t>(form.voltagePosition * 5));
+    sendByte(sink, ParamHumidityThreshold, thresholdOfPosition(form.humidityPosition));
+    sendByte(sink, ParamVoltageThreshold, thresholdOfPosition(form.voltagePosition));
     sink.send(ParamTurnOffTimer, durationPayload(*turnOff));
     sink.send(ParamNightTimer, durationPayload(*night));
     sink.send(ParamPartyTimer, durationPayload(*party));

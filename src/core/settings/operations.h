@@ -18,8 +18,8 @@ inline constexpr Octets kNoRouterMasterAddress{192, 168, 4, 1};
 struct WifiForm {
     bool master = true;
     bool withRouter = false;
-    std::string name;      // one char per byte
-    std::string password;  // one char per byte
+    std::string name;      // the bytes to send (bytesToSend, unit_text.h)
+    std::string password;  // the bytes to send
     std::optional<int> channel;      // the selected item read as a number
     int securityIndex = 3;           // -1 when nothing is selected
     std::optional<int> slaveNumber;  // the selected item read as a number (1..32)
@@ -39,6 +39,8 @@ enum class ApplyStop : std::uint8_t {
     BadTurnOffTimer,  // a time field that does not read as HH:mm
     BadNightTimer,
     BadPartyTimer,
+    NameTooLong,      // more than 32 bytes: kMessageNameTooLong
+    PasswordTooLong,  // more than 63 bytes: kMessagePasswordTooLong
 };
 
 // Takes the Wi-Fi tab into the record; on success sends the write batch and restarts the

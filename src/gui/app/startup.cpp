@@ -6,7 +6,7 @@
 #include "core/device/hid_controller.h"
 #include "core/i18n/language.h"
 #include "core/i18n/text_table.h"
-#include "core/settings/sleeper.h"
+#include "gui/session/qt_clock.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
@@ -64,17 +64,17 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     const std::unique_ptr<HidController> controller = options.makeController();
     if (!controller)
         return 2;
-    ThreadSleeper sleeper;
-    TForm1 window({*controller, notifier, sleeper, languageStore, languageIndex,
-                   QString::fromLatin1(kProgramVersion)});
+    QtClock clock;
+    MainWindow window({*controller, notifier, clock, languageStore, languageIndex,
+                       QString::fromLatin1(kProgramVersion)});
     messageBoxes.setParent(&window);
-    messageBoxes.setLanguage([&window] { return window.LanguageIndex; });
+    messageBoxes.setLanguage([&window] { return window.languageIndex(); });
     centreOnScreen(window);
     window.show();
 
     if (options.screenshotPath) {
         const QString path = *options.screenshotPath;
-        QObject::connect(&window, &TForm1::deviceChangeHandled, &window, [&window, path] {
+        QObject::connect(&window, &MainWindow::deviceChangeHandled, &window, [&window, path] {
             // Let the rebuilt list paint first.
             QTimer::singleShot(0, &window, [&window, path] {
                 QApplication::exit(window.grab().save(path, "PNG") ? 0 : 1);
@@ -82,7 +82,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
         }, Qt::SingleShotConnection);
     }
 
-    controller->start();
+    window.session().start();
     if (options.onRunning)
         options.onRunning(window);
     return QApplication::exec();

@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 
-class TForm1;
+namespace kavlo {
+class MainWindow;
+}
 
 namespace kavlo {
 
@@ -22,7 +24,7 @@ struct ProgramOptions {
     // Where messages go instead of message boxes.
     Notifier* notifier = nullptr;
     // Called once the window shows and the controller runs, before the event loop.
-    std::function<void(TForm1&)> onRunning;
+    std::function<void(kavlo::MainWindow&)> onRunning;
 };
 
 // The whole life of the program: checks, window, event loop. Gives the exit code.

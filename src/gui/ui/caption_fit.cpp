@@ -48,7 +48,7 @@ QString captionOf(const QWidget* control)
 
 } // namespace
 
-QList<CaptionMisfit> captionMisfits(TForm1& form)
+QList<CaptionMisfit> captionMisfits(MainWindow& form)
 {
     QList<CaptionMisfit> misfits;
     for (const char* role : {"RadioButton_master", "RadioButton_slave"}) {
@@ -56,7 +56,7 @@ QList<CaptionMisfit> captionMisfits(TForm1& form)
             button->setChecked(true);
         for (QSlider* slider : form.findChildren<QSlider*>())
             slider->setValue(slider->maximum());
-        form.ApplyLanguage();
+        form.showLanguage(form.languageIndex());
         for (const QWidget* control : form.findChildren<QWidget*>()) {
             const bool captioned = qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control);
             if (!captioned || control->objectName().isEmpty())

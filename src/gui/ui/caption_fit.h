@@ -3,9 +3,9 @@
 #include <QList>
 #include <QString>
 
-class TForm1;
-
 namespace kavlo {
+
+class MainWindow;
 
 // A caption wider than the room its control gives it.
 struct CaptionMisfit {
@@ -19,6 +19,6 @@ struct CaptionMisfit {
 // labels, buttons, check boxes and radio buttons, hidden ones included, in both roles (so both
 // password captions) and with the slider read-outs at their widest. The window is left in the
 // slave role.
-QList<CaptionMisfit> captionMisfits(TForm1& form);
+QList<CaptionMisfit> captionMisfits(MainWindow& form);
 
 } // namespace kavlo

@@ -6,15 +6,15 @@ namespace kavlo {
 
 class HidController;
 class Notifier;
-class Sleeper;
+class Clock;
 class LanguageStore;
 
 // What the window is given by the program (or by a test): the HID controller, where messages go,
-// how the fixed pauses are taken, where the language choice is kept, and the start values.
+// the clock of the pauses and timers, where the language choice is kept, and the start values.
 struct FormServices {
     HidController& controller;
     Notifier& notifier;
-    Sleeper& sleeper;
+    Clock& clock;
     LanguageStore& languageStore;
     int languageIndex;
     QString programVersion;

@@ -1,102 +1,47 @@
 #pragma once
 
-#include "core/device/hid_controller.h"
-#include "core/device/incoming_report.h"
-#include "core/settings/network_search.h"
-#include "core/settings/operations.h"
-#include "core/settings/parameter_sink.h"
-#include "core/settings/switchable_timer.h"
-#include "core/settings/settings_record.h"
+#include "core/device/unit_text.h"
+#include "core/session/unit_session.h"
 #include "gui/ui/form_services.h"
 #include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
-class QTimeEdit;
-class QTimer;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
-// The program's one window. Its controls, the values the whole program shares and every event
-// handler live here; the handlers of each area are in their own main_window_*.cpp file.
-class TForm1 : public QWidget {
+namespace kavlo {
+
+// The program's one window. It shows what the unit session reports and hands the user's clicks
+// to it; what goes to a unit and when is the session's business.
+class MainWindow : public QWidget, private SessionListener {
     Q_OBJECT
 
 public:
-    explicit TForm1(const kavlo::FormServices& services, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const FormServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The controls, by the names of the form.
-    const std::unique_ptr<Ui::TForm1> ui;
-
-    kavlo::SettingsRecord SettingsRecord;
-    kavlo::HidDevice* CurrentDevice = nullptr;
-    int LanguageIndex;
-    QString ProgramVersion;
-    QTimer* Timer1; // repeats the network scan request
-    QTimer* Timer2; // ends a network search
-    QTimer* Timer3; // status poll, every second for the whole run
-    kavlo::HidController& JvHidDeviceController1;
-
-    // Start values of the controls that depend on the moment and the language.
-    void FormCreate();
-    void ApplyLanguage();
-
-    // Frames the value for the selected unit and writes it; nothing happens without one.
-    void SendParameter(std::uint8_t code, std::string_view payload);
-    // Payload text: one byte per character, the low 8 bits of each UTF-16 unit.
-    static std::string toPayload(const QString& text);
-    // Each byte as the character U+0000..U+00FF.
-    static QString fromPayload(std::string_view payload);
-
-    // The fixed blocking pauses between writes.
-    void pause(int milliseconds);
-    // Sends through SendParameter and pauses through pause(); what the operations write to.
-    kavlo::ParameterSink& sink();
-
+    UnitSession& session() { return m_session; }
+    const UnitSession& session() const { return m_session; }
+    int languageIndex() const { return m_languageIndex; }
+    // Shows the window in another language without storing the choice (the demo's pictures).
+    void showLanguage(int languageIndex);
     // Message id in the current language.
     QString textOf(int id) const;
-    // A modal message with text id in the current language.
-    void showMessage(int textId, kavlo::MessageKind kind = kavlo::MessageKind::Warning);
 
-    // Event handlers.
-    void ComboBox_Choose_deviceClick();
-    bool JvHidDeviceController1Enumerate(kavlo::HidDevice& device, int index);
-    void JvHidDeviceController1DeviceChange();
-    void JvHidDeviceController1DeviceData(kavlo::HidDevice& device, std::uint8_t reportId,
-                                          std::span<const std::uint8_t> data);
-    void Button_Get_current_parametersClick();
-    void Button_Apply_Save_Wi_FiClick();
-    void Button_Apply_Save_FanClick();
-    void Button_Search_Wi_FiClick();
-    void Timer1Timer();
-    void Timer2Timer();
-    void Button_Restore_default_parametersClick();
-    void Button_Reset_filter_timerClick();
-    void Timer3Timer();
-    void RadioButton_masterClick();
-    void RadioButton_slaveClick();
-    void RadioButton_without_routerClick();
-    void RadioButton_with_routerClick();
-    void ComboBox_Security_WI_FIChange();
-    void ComboBox_IP_SlaveChange();
-    void JvIPAddress_IP_MasterKeyUp();
-    void TrackBar_Humidity_sensorChange();
-    void TrackBar_External_sensor2Change();
-    void ComboBox_LanguageChange();
-    void Label_User_ManualClick();
+    // Ends the program's work with the units: a running batch completes and a search ends with
+    // its end sequence; done runs afterwards (at once when nothing is under way).
+    void finishThen(std::function<void()> done);
 
 signals:
     // The device list has been rebuilt after a device-change event of the controller.
@@ -104,59 +49,69 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void selectDevice();
+    void readSettings();
+    void applyWifiSettings();
+    void applyFanSettings();
+    void searchNetworks();
+    void restoreDefaults();
+    void resetFilterTimer();
+    void showMasterLayout();
+    void showSlaveLayout();
+    void showWithoutRouterLayout();
+    void showWithRouterLayout();
+    void securityChanged();
+    void slaveAddressModeChanged();
+    void copyMasterAddressToGateway();
+    void showHumidityThreshold();
+    void showVoltageThreshold();
+    void changeLanguage();
 
 private:
-    class FormSink final : public kavlo::ParameterSink {
-    public:
-        explicit FormSink(TForm1& form) : m_form(form) {}
-        void send(std::uint8_t code, std::string_view payload) override;
-        void pause(std::chrono::milliseconds duration) override;
-
-    private:
-        TForm1& m_form;
-    };
-
-    // A window timer as the operations switch it: on only when it is off, so a running
-    // interval is never restarted.
-    class TimerSwitch final : public kavlo::SwitchableTimer {
-    public:
-        explicit TimerSwitch(QTimer* timer) : m_timer(timer) {}
-        bool isOn() const override;
-        void switchOn() override;
-        void switchOff() override;
-
-    private:
-        QTimer* m_timer;
-    };
+    // What the session reports.
+    void unitsChanged() override;
+    void formChanged(const std::vector<FormUpdate>& updates) override;
+    void networkFound(const std::string& name) override;
+    void searchFoundNothing() override;
+    void unitNotAccessible() override;
+    bool filterTimerShown() const override;
 
     void setUpLook();
     void connectSignals();
+    void startUp();
+    void applyLanguage();
 
     // Wi-Fi tab layout for the checked role and connection type.
     void applyWifiLayout();
     void disablePasswordIfOpenOwnNetwork();
 
-    // Device list and reports.
-    void releaseDevices();
-    void showReport(const kavlo::IncomingReport& report);
-    void setTimeField(QTimeEdit* field, std::uint32_t seconds);
+    void showSelectedUnit();
+    void showUpdate(const FormUpdate& update);
     void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
-    void tellNoAccessOnce();
+    void showMessage(int textId, MessageKind kind = MessageKind::Warning);
+    void reportApplyStop(std::optional<ApplyStop> stop);
+    WifiForm wifiForm() const;
+    std::string nameBytesToSend() const;
+    FanForm fanForm() const;
 
     // Shows text from a unit or a scan whole, even beyond what the user may type.
     static void showUncut(QLineEdit* edit, const QString& text);
 
-    // Operations.
-    bool requireDevice();
-    void reportApplyStop(kavlo::ApplyStop stop);
-    void networkSearchReply(std::span<const std::uint8_t> data);
-
-    const kavlo::FormServices m_services;
-    FormSink m_sink{*this};
-    // The device of each list entry, in list order; the list owns them until the next rebuild.
-    std::vector<kavlo::HidDevice*> m_deviceEntries;
-    bool m_noAccessTold = false;
-    TimerSwitch m_repeatSearch{Timer1};
-    TimerSwitch m_finishSearch{Timer2};
-    kavlo::NetworkSearch m_networkSearch{m_repeatSearch, m_finishSearch};
+    const std::unique_ptr<Ui::MainWindow> m_ui;
+    const FormServices m_services;
+    int m_languageIndex;
+    QString m_programVersion;
+    UnitSession m_session;
+    // The name and password as the unit last sent them, so an unedited text goes back as the same
+    // bytes, whatever their encoding.
+    UnitText m_nameFromUnit;
+    UnitText m_passwordFromUnit;
+    // The network name shown before a search put its waiting text in the field.
+    std::optional<QString> m_nameBeforeSearch;
+    bool m_closing = false;
 };
+
+} // namespace kavlo

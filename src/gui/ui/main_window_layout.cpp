@@ -4,6 +4,7 @@
 
 #include "core/i18n/text_table.h"
 
+namespace kavlo {
 namespace {
 
 // The Wi-Fi tab for one pair of choices. Every layout handler ends in this state for its pair,
@@ -25,86 +26,88 @@ WifiLayout layoutFor(bool master, bool withoutRouter)
 
 } // namespace
 
-void TForm1::applyWifiLayout()
+void MainWindow::applyWifiLayout()
 {
-    const bool master = ui->RadioButton_master->isChecked();
-    const bool withoutRouter = ui->RadioButton_without_router->isChecked();
+    const bool master = m_ui->RadioButton_master->isChecked();
+    const bool withoutRouter = m_ui->RadioButton_without_router->isChecked();
     const WifiLayout layout = layoutFor(master, withoutRouter);
-    ui->Label_Password->setText(textOf(kavlo::passwordCaptionId(master, withoutRouter)));
-    ui->Panel_Wi_Fi_name->setVisible(layout.name);
-    ui->Label_type_security->setVisible(layout.security);
-    ui->ComboBox_Security_WI_FI->setVisible(layout.security);
-    ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
-    ui->Panel_IP_Master->setVisible(layout.masterAddress);
-    ui->Label_Gateway->setVisible(layout.gateway);
-    ui->JvGateway->setVisible(layout.gateway);
-    ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
-    ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
-    ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
-    ui->Panel_Master_State_connection->setVisible(layout.masterState);
+    m_ui->Label_Password->setText(textOf(passwordCaptionId(master, withoutRouter)));
+    m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
+    m_ui->Label_type_security->setVisible(layout.security);
+    m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
+    m_ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
+    m_ui->Panel_IP_Master->setVisible(layout.masterAddress);
+    m_ui->Label_Gateway->setVisible(layout.gateway);
+    m_ui->JvGateway->setVisible(layout.gateway);
+    m_ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
+    m_ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
+    m_ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
+    m_ui->Panel_Master_State_connection->setVisible(layout.masterState);
 }
 
 // In the master's own network an open security needs no password. The role and connection
 // handlers only ever disable here; enabling belongs to the slave, the router and the security list.
-void TForm1::disablePasswordIfOpenOwnNetwork()
+void MainWindow::disablePasswordIfOpenOwnNetwork()
 {
-    if (ui->RadioButton_master->isChecked() && ui->RadioButton_without_router->isChecked() &&
-        ui->ComboBox_Security_WI_FI->currentIndex() == 0)
-        ui->Edit_Password->setEnabled(false);
+    if (m_ui->RadioButton_master->isChecked() && m_ui->RadioButton_without_router->isChecked() &&
+        m_ui->ComboBox_Security_WI_FI->currentIndex() == 0)
+        m_ui->Edit_Password->setEnabled(false);
 }
 
-void TForm1::RadioButton_masterClick()
+void MainWindow::showMasterLayout()
 {
     applyWifiLayout();
     disablePasswordIfOpenOwnNetwork();
 }
 
-void TForm1::RadioButton_slaveClick()
+void MainWindow::showSlaveLayout()
 {
     applyWifiLayout();
-    ui->Edit_Password->setEnabled(true);
+    m_ui->Edit_Password->setEnabled(true);
 }
 
-void TForm1::RadioButton_without_routerClick()
+void MainWindow::showWithoutRouterLayout()
 {
     applyWifiLayout();
     disablePasswordIfOpenOwnNetwork();
 }
 
-void TForm1::RadioButton_with_routerClick()
+void MainWindow::showWithRouterLayout()
 {
     applyWifiLayout();
-    ui->Edit_Password->setEnabled(true);
+    m_ui->Edit_Password->setEnabled(true);
 }
 
-void TForm1::ComboBox_Security_WI_FIChange()
+void MainWindow::securityChanged()
 {
-    ui->Edit_Password->setEnabled(ui->ComboBox_Security_WI_FI->currentIndex() != 0);
+    m_ui->Edit_Password->setEnabled(m_ui->ComboBox_Security_WI_FI->currentIndex() != 0);
 }
 
-void TForm1::ComboBox_IP_SlaveChange()
+void MainWindow::slaveAddressModeChanged()
 {
-    const int index = ui->ComboBox_IP_Slave->currentIndex();
+    const int index = m_ui->ComboBox_IP_Slave->currentIndex();
     if (index == 0)
-        ui->JvIPAddress_IP_Slave->setEnabled(false);
+        m_ui->JvIPAddress_IP_Slave->setEnabled(false);
     else if (index == 1)
-        ui->JvIPAddress_IP_Slave->setEnabled(true);
+        m_ui->JvIPAddress_IP_Slave->setEnabled(true);
 }
 
-void TForm1::JvIPAddress_IP_MasterKeyUp()
+void MainWindow::copyMasterAddressToGateway()
 {
     for (int i = 0; i < 3; ++i)
-        ui->JvGateway->setOctet(i, ui->JvIPAddress_IP_Master->octet(i));
+        m_ui->JvGateway->setOctet(i, m_ui->JvIPAddress_IP_Master->octet(i));
 }
 
-void TForm1::TrackBar_Humidity_sensorChange()
+void MainWindow::showHumidityThreshold()
 {
-    ui->Label_Humidity_sensor->setText(
-        QString::fromStdString(kavlo::humidityReadout(ui->TrackBar_Humidity_sensor->value(), LanguageIndex)));
+    m_ui->Label_Humidity_sensor->setText(
+        QString::fromStdString(humidityReadout(m_ui->TrackBar_Humidity_sensor->value(), m_languageIndex)));
 }
 
-void TForm1::TrackBar_External_sensor2Change()
+void MainWindow::showVoltageThreshold()
 {
-    ui->Label_External_sensor2->setText(
-        QString::fromStdString(kavlo::voltageReadout(ui->TrackBar_External_sensor2->value())));
+    m_ui->Label_External_sensor2->setText(
+        QString::fromStdString(voltageReadout(m_ui->TrackBar_External_sensor2->value())));
 }
+
+} // namespace kavlo

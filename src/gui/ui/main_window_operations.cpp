@@ -1,12 +1,15 @@
-// The two applies, the network search, the status poll and the maintenance buttons.
+// The buttons that act on the selected unit: the form is read into plain values and the session
+// does the rest.
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
 #include "core/i18n/text_table.h"
-#include "core/settings/operations.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/notifier.h"
 
+#include <QCloseEvent>
+
+namespace kavlo {
 namespace {
 
 std::optional<int> selectedNumber(const QComboBox* list)
@@ -18,10 +21,8 @@ std::optional<int> selectedNumber(const QComboBox* list)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-kavlo::Octets octetsOf(const kavlo::Ipv4AddressEdit* field)
-{
-    return field->octets();
-}
+// The raw bytes of a network name the search listed, kept with its list item.
+constexpr int kNameBytesRole = Qt::UserRole;
 
 // The field's text with its digits as ASCII: under some system locales the field writes the
 // hours and minutes in native digits (Arabic-Indic, Devanagari, ...), which are the same numbers.
@@ -37,65 +38,86 @@ std::string timeFieldText(const QTimeEdit* field)
 
 } // namespace
 
-bool TForm1::requireDevice()
+WifiForm MainWindow::wifiForm() const
 {
-    if (CurrentDevice)
-        return true;
-    showMessage(550);
-    return false;
+    WifiForm form;
+    form.master = m_ui->RadioButton_master->isChecked();
+    form.withRouter = m_ui->RadioButton_with_router->isChecked();
+    form.name = nameBytesToSend();
+    form.password = bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString());
+    form.channel = selectedNumber(m_ui->ComboBox_Wi_Fi_channel);
+    form.securityIndex = m_ui->ComboBox_Security_WI_FI->currentIndex();
+    form.slaveNumber = selectedNumber(m_ui->ComboBox_Number_Slave);
+    form.slaveIpModeIndex = m_ui->ComboBox_IP_Slave->currentIndex();
+    form.masterAddress = m_ui->JvIPAddress_IP_Master->octets();
+    form.slaveAddress = m_ui->JvIPAddress_IP_Slave->octets();
+    form.gateway = m_ui->JvGateway->octets();
+    return form;
 }
 
-void TForm1::Button_Apply_Save_Wi_FiClick()
+std::string MainWindow::nameBytesToSend() const
 {
-    if (!requireDevice())
+    // While a search waits for its first name the field shows a waiting text, never a name.
+    const QString name = m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->ComboBox_Wi_Fi_name->currentText();
+    // A name picked from a search goes back as the bytes the module listed.
+    const QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    const int listed = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (listed >= 0 && list->itemData(listed, kNameBytesRole).isValid())
+        return list->itemData(listed, kNameBytesRole).toByteArray().toStdString();
+    return bytesToSend(m_nameFromUnit, name.toStdString());
+}
+
+FanForm MainWindow::fanForm() const
+{
+    FanForm form;
+    form.allowOff = m_ui->CheckBox_Available_OFF_device->isChecked();
+    form.supply = m_ui->RadioButton_Supply->isChecked();
+    form.exhaust = m_ui->RadioButton_Exhaust->isChecked();
+    form.humiditySensor = m_ui->CheckBox_Humidity_sensor->isChecked();
+    form.relaySensor = m_ui->CheckBox_External_sensor1->isChecked();
+    form.voltageSensor = m_ui->CheckBox_External_sensor2->isChecked();
+    form.humidityPosition = m_ui->TrackBar_Humidity_sensor->value();
+    form.voltagePosition = m_ui->TrackBar_External_sensor2->value();
+    form.turnOffTimer = timeFieldText(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor);
+    form.nightTimer = timeFieldText(m_ui->JvTimeEdit_Timer_night_mode);
+    form.partyTimer = timeFieldText(m_ui->JvTimeEdit_Timer_party_mode);
+    form.exhaustDuo = m_ui->RadioButton_Exhaust_DUO->isChecked();
+    form.supplyExhaustDuo = m_ui->RadioButton_Supply_Exhaust_DUO->isChecked();
+    return form;
+}
+
+void MainWindow::readSettings()
+{
+    if (!m_session.readSettings())
+        showMessage(550);
+}
+
+void MainWindow::applyWifiSettings()
+{
+    reportApplyStop(m_session.applyWifi(wifiForm()));
+}
+
+void MainWindow::applyFanSettings()
+{
+    reportApplyStop(m_session.applyFan(fanForm()));
+}
+
+void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
+{
+    if (!stop) {
+        showMessage(550);
         return;
-    kavlo::WifiForm form;
-    form.master = ui->RadioButton_master->isChecked();
-    form.withRouter = ui->RadioButton_with_router->isChecked();
-    form.name = toPayload(ui->ComboBox_Wi_Fi_name->currentText());
-    form.password = toPayload(ui->Edit_Password->text());
-    form.channel = selectedNumber(ui->ComboBox_Wi_Fi_channel);
-    form.securityIndex = ui->ComboBox_Security_WI_FI->currentIndex();
-    form.slaveNumber = selectedNumber(ui->ComboBox_Number_Slave);
-    form.slaveIpModeIndex = ui->ComboBox_IP_Slave->currentIndex();
-    form.masterAddress = octetsOf(ui->JvIPAddress_IP_Master);
-    form.slaveAddress = octetsOf(ui->JvIPAddress_IP_Slave);
-    form.gateway = octetsOf(ui->JvGateway);
-    reportApplyStop(kavlo::applyWifiSettings(SettingsRecord, form, sink()));
-}
-
-void TForm1::Button_Apply_Save_FanClick()
-{
-    if (!requireDevice())
-        return;
-    kavlo::FanForm form;
-    form.allowOff = ui->CheckBox_Available_OFF_device->isChecked();
-    form.supply = ui->RadioButton_Supply->isChecked();
-    form.exhaust = ui->RadioButton_Exhaust->isChecked();
-    form.humiditySensor = ui->CheckBox_Humidity_sensor->isChecked();
-    form.relaySensor = ui->CheckBox_External_sensor1->isChecked();
-    form.voltageSensor = ui->CheckBox_External_sensor2->isChecked();
-    form.humidityPosition = ui->TrackBar_Humidity_sensor->value();
-    form.voltagePosition = ui->TrackBar_External_sensor2->value();
-    form.turnOffTimer = timeFieldText(ui->JvTimeEdit_Timer_after_reacting_any_sensor);
-    form.nightTimer = timeFieldText(ui->JvTimeEdit_Timer_night_mode);
-    form.partyTimer = timeFieldText(ui->JvTimeEdit_Timer_party_mode);
-    form.exhaustDuo = ui->RadioButton_Exhaust_DUO->isChecked();
-    form.supplyExhaustDuo = ui->RadioButton_Supply_Exhaust_DUO->isChecked();
-    reportApplyStop(kavlo::applyFanSettings(SettingsRecord, form, sink()));
-}
-
-void TForm1::reportApplyStop(kavlo::ApplyStop stop)
-{
-    using kavlo::ApplyStop;
+    }
     // A setting without a value is named by the caption the user sees above it.
     auto noValue = [this](int captionId) {
-        m_services.notifier.showMessage(textOf(kavlo::kMessageNoValueChosen) + textOf(captionId));
+        m_services.notifier.showMessage(textOf(kMessageNoValueChosen) + textOf(captionId));
     };
-    switch (stop) {
+    switch (*stop) {
     case ApplyStop::None: break;
     case ApplyStop::NameEmpty: showMessage(570); break;
     case ApplyStop::PasswordTooShort: showMessage(580); break;
+    case ApplyStop::NameTooLong: showMessage(kavlo::kMessageNameTooLong); break;
+    case ApplyStop::PasswordTooLong: showMessage(kavlo::kMessagePasswordTooLong); break;
     case ApplyStop::NoChannel: noValue(210); break;
     case ApplyStop::NoSlaveNumber: noValue(240); break;
     case ApplyStop::BadTurnOffTimer: noValue(450); break;
@@ -104,53 +126,72 @@ void TForm1::reportApplyStop(kavlo::ApplyStop stop)
     }
 }
 
-void TForm1::Button_Search_Wi_FiClick()
+void MainWindow::searchNetworks()
 {
-    if (!requireDevice())
+    if (!m_session.selectedDevice()) {
+        showMessage(550);
         return;
-    ui->ComboBox_Wi_Fi_name->clear();
-    ui->ComboBox_Wi_Fi_name->setEditText(textOf(560));
-    m_networkSearch.start(sink());
+    }
+    if (!m_nameBeforeSearch)
+        m_nameBeforeSearch = m_ui->ComboBox_Wi_Fi_name->currentText();
+    m_ui->ComboBox_Wi_Fi_name->clear();
+    m_ui->ComboBox_Wi_Fi_name->setEditText(textOf(560));
+    m_session.startSearch();
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::networkFound(const std::string& name)
 {
-    m_networkSearch.repeatTick(sink());
-}
-
-void TForm1::Timer2Timer()
-{
-    m_networkSearch.finishTick(sink());
-}
-
-void TForm1::networkSearchReply(std::span<const std::uint8_t> report)
-{
-    const std::string name = m_networkSearch.reply(report);
-    if (ui->ComboBox_Wi_Fi_name->count() < kavlo::kMaxListedNetworks)
-        ui->ComboBox_Wi_Fi_name->addItem(fromPayload(name));
-    ui->ComboBox_Wi_Fi_name->setCurrentIndex(0);
+    m_nameBeforeSearch.reset();
+    QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    if (list->count() < kMaxListedNetworks)
+        list->addItem(QString::fromStdString(displayText(name)),
+                      QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    list->setCurrentIndex(0);
     // Selecting puts the first name into the field; a hostile one may be longer than 32.
-    showUncut(ui->ComboBox_Wi_Fi_name->lineEdit(), ui->ComboBox_Wi_Fi_name->itemText(0));
+    showUncut(list->lineEdit(), list->itemText(0));
 }
 
-void TForm1::Timer3Timer()
+void MainWindow::searchFoundNothing()
 {
-    if (!CurrentDevice)
-        return;
-    const bool filterShown = isVisible() && ui->PageControl->currentWidget() == ui->Filter;
-    kavlo::pollStatus(sink(), filterShown);
+    if (m_nameBeforeSearch)
+        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), *m_nameBeforeSearch);
+    m_nameBeforeSearch.reset();
+    showMessage(kMessageNoNetworkFound, MessageKind::Information);
 }
 
-void TForm1::Button_Reset_filter_timerClick()
+bool MainWindow::filterTimerShown() const
 {
-    if (!requireDevice())
-        return;
-    kavlo::resetFilterTimer(sink());
+    return isVisible() && m_ui->PageControl->currentWidget() == m_ui->Filter;
 }
 
-void TForm1::Button_Restore_default_parametersClick()
+void MainWindow::resetFilterTimer()
 {
-    if (!requireDevice())
-        return;
-    kavlo::restoreDefaults(sink());
+    if (!m_session.resetFilterTimer())
+        showMessage(550);
 }
+
+void MainWindow::restoreDefaults()
+{
+    if (!m_session.restoreDefaults())
+        showMessage(550);
+}
+
+void MainWindow::finishThen(std::function<void()> done)
+{
+    m_closing = true;
+    m_session.finishThen(std::move(done));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A unit is never left halfway through a batch: the window waits for it before it closes.
+    if (m_session.busy() || m_session.searching()) {
+        event->ignore();
+        if (!m_closing)
+            finishThen([this] { close(); });
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace kavlo

@@ -1,0 +1,96 @@
+#include "core/device/unit_text.h"
+
+#include <cstdint>
+
+namespace kavlo {
+
+bool isUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<std::uint8_t>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        // The range the first continuation byte may take rules out overlong forms, surrogates
+        // and code points above U+10FFFF.
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::string displayText(std::string_view bytes)
+{
+    return isUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
+}
+
+UnitText unitText(std::string_view bytes)
+{
+    return {std::string(bytes), displayText(bytes)};
+}
+
+std::string bytesToSend(const UnitText& fromUnit, std::string_view fieldText)
+{
+    return fieldText == fromUnit.shown ? fromUnit.bytes : std::string(fieldText);
+}
+
+bool nameTooLong(std::string_view nameBytes)
+{
+    return nameBytes.size() > kMaxNetworkNameBytes;
+}
+
+bool passwordTooShort(std::string_view passwordBytes)
+{
+    return passwordBytes.size() < kMinPasswordBytes;
+}
+
+bool passwordTooLong(std::string_view passwordBytes)
+{
+    return passwordBytes.size() > kMaxPasswordBytes;
+}
+
+} // namespace kavlo

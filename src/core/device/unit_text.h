@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts a person types for the unit or reads from it: the network name, the password and
+// the names a network search finds. They travel as UTF-8 bytes, the encoding routers use for
+// network names. A unit set up by an older program may hold other bytes (one per character,
+// Latin-1); those are shown one character per byte and go back untouched unless edited.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kavlo {
+
+// The 802.11 limit of a network name and the WPA limits of a passphrase, in bytes.
+inline constexpr std::size_t kMaxNetworkNameBytes = 32;
+inline constexpr std::size_t kMinPasswordBytes = 8;
+inline constexpr std::size_t kMaxPasswordBytes = 63;
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
+bool isUtf8(std::string_view bytes);
+
+// UTF-8 of bytes read one character per byte (Latin-1).
+std::string latin1ToUtf8(std::string_view bytes);
+
+// The text to show for bytes from the unit: the bytes themselves when they are UTF-8, otherwise
+// one character per byte. The result is always UTF-8.
+std::string displayText(std::string_view bytes);
+
+// A text as the unit holds it and as the window shows it.
+struct UnitText {
+    std::string bytes; // as the unit sent them
+    std::string shown; // displayText(bytes)
+
+    bool operator==(const UnitText&) const = default;
+};
+
+UnitText unitText(std::string_view bytes);
+
+// The bytes to send for what a field now holds (UTF-8): exactly the bytes the text came as while
+// the field still shows it unchanged, so a Latin-1 name survives a read and an apply; the
+// field's own UTF-8 once it was edited.
+std::string bytesToSend(const UnitText& fromUnit, std::string_view fieldText);
+
+// The byte limits, on the bytes that will be sent.
+bool nameTooLong(std::string_view nameBytes);
+bool passwordTooShort(std::string_view passwordBytes);
+bool passwordTooLong(std::string_view passwordBytes);
+
+} // namespace kavlo

@@ -1,0 +1,435 @@
+#include "core/session/unit_session.h"
+
+#include "core/device/frames.h"
+#include "core/device/param_codes.h"
+#include "core/settings/parameter_sink.h"
+
+#include <algorithm>
+
+namespace kavlo {
+
+// Collects what an operation writes, instead of sending it, so the session can send it step by
+// step on its clock.
+class UnitSession::BatchSink final : public ParameterSink {
+public:
+    explicit BatchSink(Batch& batch) : m_batch(batch) {}
+    void send(std::uint8_t code, std::string_view payload) override
+    {
+        m_batch.steps.push_back({Step::Kind::Send, code, std::string(payload), {}});
+    }
+    void pause(std::chrono::milliseconds duration) override
+    {
+        m_batch.steps.push_back({Step::Kind::Pause, 0, {}, duration});
+    }
+
+private:
+    Batch& m_batch;
+};
+
+UnitSession::UnitSession(HidController& controller, Clock& clock)
+    : m_controller(controller),
+      m_clock(clock),
+      m_pollTimer(clock, kPollInterval, [this] { pollTick(); }),
+      m_searchRepeatTimer(clock, kSearchRepeatInterval, [this] { searchRepeatTick(); }),
+      m_searchFinishTimer(clock, kSearchFinishInterval, [this] { searchFinishTick(); })
+{
+    m_controller.setOnDeviceChange([this] { devicesChanged(); });
+    m_controller.setOnDeviceData([this](HidDevice& device, std::uint8_t /*reportId*/,
+                                        std::span<const std::uint8_t> data) { deviceData(device, data); });
+}
+
+UnitSession::~UnitSession()
+{
+    // The controller outlives the session; it must not call into a session that is gone.
+    m_controller.setOnDeviceChange({});
+    m_controller.setOnDeviceData({});
+    if (m_answerTimeout != 0)
+        m_clock.cancel(m_answerTimeout);
+    if (m_searchGiveUp != 0)
+        m_clock.cancel(m_searchGiveUp);
+    ++m_runSerial;
+    releaseUnits();
+}
+
+void UnitSession::start()
+{
+    m_pollTimer.switchOn();
+    m_controller.start();
+}
+
+HidDevice* UnitSession::selectedDevice() const
+{
+    const UnitEntry* unit = selectedUnit();
+    return unit ? unit->device : nullptr;
+}
+
+const UnitEntry* UnitSession::selectedUnit() const
+{
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_units.size()))
+        return nullptr;
+    return &m_units[static_cast<std::size_t>(m_selected)];
+}
+
+HidDevice* UnitSession::deviceAt(const std::string& path) const
+{
+    for (const UnitEntry& unit : m_units)
+        if (unit.path == path)
+            return unit.device;
+    return nullptr;
+}
+
+void UnitSession::releaseUnits()
+{
+    // Nothing may go to or come from a released unit, so the selection ends before the release.
+    m_selected = -1;
+    for (const UnitEntry& unit : m_units)
+        m_controller.checkIn(unit.device);
+    m_units.clear();
+}
+
+void UnitSession::devicesChanged()
+{
+    const UnitEntry* before = selectedUnit();
+    const std::string selectedPath = before ? before->path : std::string();
+    releaseUnits();
+
+    m_controller.enumerate([this](HidDevice& device, int index) {
+        const auto model = recogniseUnit(device.vendorId(), device.productId(), device.productName());
+        if (!model)
+            return true;
+        HidDevice* checkedOut = m_controller.checkOutByIndex(index);
+        if (!checkedOut)
+            return true; // taken elsewhere: nothing could be sent to it anyway
+        m_units.push_back({checkedOut, checkedOut->path(), *model, checkedOut->isOpen()});
+        return true;
+    });
+
+    // A batch never moves to another unit: the batches of a unit that has gone end here. Those
+    // not begun go first, or ending the running one would start the next of them, whose writes
+    // would reach the unit if it came back at the same place during that batch's pauses.
+    std::erase_if(m_queue, [this](const Batch& batch) { return !deviceAt(batch.unitPath); });
+    const bool runningUnitGone = m_running && !deviceAt(m_running->unitPath);
+
+    // The unit the user picked stays picked while it is there, whatever else came or went.
+    if (!m_units.empty()) {
+        const auto kept = std::ranges::find(m_units, selectedPath, &UnitEntry::path);
+        select(kept != m_units.end() && !selectedPath.empty() ? static_cast<int>(kept - m_units.begin()) : 0);
+    }
+    if (m_listener)
+        m_listener->unitsChanged();
+    tellNoAccessOnce();
+    // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
+    if (runningUnitGone)
+        endRunningBatch();
+    else if (!m_running)
+        runNext();
+}
+
+void UnitSession::tellNoAccessOnce()
+{
+    const bool closedUnit = std::ranges::any_of(m_units, [](const UnitEntry& unit) { return !unit.accessible; });
+    if (!closedUnit) {
+        m_noAccessTold = false;
+        return;
+    }
+    if (m_noAccessTold)
+        return;
+    m_noAccessTold = true;
+    if (m_listener)
+        m_listener->unitNotAccessible();
+}
+
+void UnitSession::select(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_units.size()))
+        return;
+    m_selected = index;
+    sendParameter(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
+}
+
+void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
+{
+    if (&device != selectedDevice() || data.empty())
+        return;
+    if (data[0] == ParamAtPassThrough) {
+        m_searchAnswered = true;
+        if (m_searchGiveUp != 0) {
+            m_clock.cancel(m_searchGiveUp);
+            m_searchGiveUp = 0;
+        }
+        m_searchRepeatTimer.switchOff();
+        m_searchFinishTimer.switchOn();
+        if (m_listener)
+            m_listener->networkFound(extractNetworkName(data));
+        return;
+    }
+    const auto report = decodeReport(data);
+    if (!report)
+        return;
+    storeInRecord(m_record, *report);
+    if (m_listener)
+        m_listener->formChanged(formUpdatesFor(*report, m_record));
+
+    // Only the answer the running batch asked for moves it on; a repeated or unasked answer is
+    // shown and sends nothing.
+    if (m_awaited && *m_awaited == report->code && m_running && deviceAt(m_running->unitPath) == &device) {
+        m_awaited.reset();
+        m_clock.cancel(m_answerTimeout);
+        m_answerTimeout = 0;
+        advance();
+    }
+}
+
+UnitSession::Batch UnitSession::batchFor(const std::function<void(ParameterSink&)>& operation,
+                                         const std::string& unitPath) const
+{
+    Batch batch;
+    batch.unitPath = unitPath;
+    BatchSink sink(batch);
+    operation(sink);
+    return batch;
+}
+
+bool UnitSession::readSettings()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return false;
+    // Each request waits for its answer and a short pause before the next one goes out.
+    Batch batch;
+    batch.unitPath = unit->path;
+    for (const std::uint8_t code : kReadChain) {
+        batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(code)), {}});
+        batch.steps.push_back({Step::Kind::Await, code, {}, {}});
+        batch.steps.push_back({Step::Kind::Pause, 0, {}, std::chrono::milliseconds(1)});
+    }
+    enqueue(std::move(batch));
+    return true;
+}
+
+std::optional<ApplyStop> UnitSession::applyWifi(const WifiForm& form)
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return std::nullopt;
+    ApplyStop stop = ApplyStop::None;
+    Batch batch = batchFor([&](ParameterSink& sink) { stop = applyWifiSettings(m_record, form, sink); }, unit->path);
+    if (stop == ApplyStop::None)
+        enqueue(std::move(batch));
+    return stop;
+}
+
+std::optional<ApplyStop> UnitSession::applyFan(const FanForm& form)
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return std::nullopt;
+    ApplyStop stop = ApplyStop::None;
+    Batch batch = batchFor([&](ParameterSink& sink) { stop = applyFanSettings(m_record, form, sink); }, unit->path);
+    if (stop == ApplyStop::None)
+        enqueue(std::move(batch));
+    return stop;
+}
+
+bool UnitSession::startSearch()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit || m_finishing)
+        return false;
+    m_searchAnswered = false;
+    if (m_searchGiveUp == 0)
+        m_searchGiveUp = m_clock.callAfter(kSearchGiveUp, [this] { searchGiveUpTick(); });
+    m_searchRepeatTimer.switchOn();
+    enqueue(batchFor(sendSearchStart, unit->path));
+    return true;
+}
+
+void UnitSession::searchRepeatTick()
+{
+    // A search goes on while no unit is selected; its requests reach the unit selected next.
+    const UnitEntry* unit = selectedUnit();
+    if (unit)
+        enqueue(batchFor(sendSearchStart, unit->path));
+}
+
+void UnitSession::searchFinishTick()
+{
+    queueSearchEnd();
+    m_searchFinishTimer.switchOff();
+}
+
+void UnitSession::searchGiveUpTick()
+{
+    m_searchGiveUp = 0;
+    if (m_searchAnswered)
+        return;
+    m_searchRepeatTimer.switchOff();
+    queueSearchEnd();
+    if (m_listener)
+        m_listener->searchFoundNothing();
+}
+
+bool UnitSession::searching() const
+{
+    return m_searchRepeatTimer.isOn() || m_searchFinishTimer.isOn();
+}
+
+void UnitSession::queueSearchEnd()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return;
+    Batch batch = batchFor(sendSearchEnd, unit->path);
+    batch.isSearchEnd = true;
+    enqueue(std::move(batch));
+}
+
+bool UnitSession::restoreDefaults()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return false;
+    Batch batch = batchFor(kavlo::restoreDefaults, unit->path);
+    // restoreDefaults() ends with the chain's first request; the session sends the whole chain.
+    batch.steps.pop_back();
+    enqueue(std::move(batch));
+    return readSettings();
+}
+
+bool UnitSession::resetFilterTimer()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return false;
+    enqueue(batchFor(kavlo::resetFilterTimer, unit->path));
+    return true;
+}
+
+void UnitSession::pollTick()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit || m_finishing)
+        return;
+    // A poll that falls inside a batch waits for it; polls that pile up meanwhile are one poll.
+    if (busy()) {
+        m_pollWanted = true;
+        return;
+    }
+    const bool filterShown = m_listener && m_listener->filterTimerShown();
+    Batch batch = batchFor([filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); }, unit->path);
+    batch.isPoll = true;
+    enqueue(std::move(batch));
+}
+
+void UnitSession::enqueue(Batch batch)
+{
+    m_queue.push_back(std::move(batch));
+    if (!m_running)
+        runNext();
+}
+
+void UnitSession::runNext()
+{
+    if (m_running)
+        return;
+    if (m_queue.empty() && m_pollWanted) {
+        m_pollWanted = false;
+        pollTick();
+        return;
+    }
+    if (m_queue.empty()) {
+        checkIdle();
+        return;
+    }
+    m_running = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_runSerial;
+    advance();
+}
+
+void UnitSession::advance()
+{
+    const std::uint64_t serial = m_runSerial;
+    while (m_running && serial == m_runSerial && !m_running->steps.empty()) {
+        Step step = std::move(m_running->steps.front());
+        m_running->steps.pop_front();
+        switch (step.kind) {
+        case Step::Kind::Send:
+            sendParameter(deviceAt(m_running->unitPath), step.code, step.payload);
+            break;
+        case Step::Kind::Pause:
+            // A pause cannot be cancelled: one that ends after the session is gone does nothing.
+            m_clock.pause(step.duration, [this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
+                if (!alive.expired() && serial == m_runSerial)
+                    advance();
+            });
+            return;
+        case Step::Kind::Await:
+            // At the end of the program only writes still matter: a read chain stops here.
+            if (m_finishing) {
+                endRunningBatch();
+                return;
+            }
+            m_awaited = step.code;
+            m_answerTimeout = m_clock.callAfter(kAnswerTimeout, [this, serial] {
+                m_answerTimeout = 0;
+                // A unit that does not answer stops the chain there, as if it had ended.
+                if (serial == m_runSerial)
+                    endRunningBatch();
+            });
+            return;
+        }
+    }
+    if (serial == m_runSerial)
+        endRunningBatch();
+}
+
+void UnitSession::endRunningBatch()
+{
+    if (m_answerTimeout != 0) {
+        m_clock.cancel(m_answerTimeout);
+        m_answerTimeout = 0;
+    }
+    m_awaited.reset();
+    m_running.reset();
+    ++m_runSerial;
+    runNext();
+}
+
+void UnitSession::finishThen(std::function<void()> done)
+{
+    m_done = std::move(done);
+    m_finishing = true;
+    m_pollTimer.switchOff();
+    m_pollWanted = false;
+    const bool searchRunning = searching() || m_searchGiveUp != 0;
+    m_searchRepeatTimer.switchOff();
+    m_searchFinishTimer.switchOff();
+    if (m_searchGiveUp != 0) {
+        m_clock.cancel(m_searchGiveUp);
+        m_searchGiveUp = 0;
+    }
+    // Batches that have not begun are dropped; a pending search end is kept.
+    std::erase_if(m_queue, [](const Batch& batch) { return !batch.isSearchEnd; });
+    const bool endQueued = !m_queue.empty() || (m_running && m_running->isSearchEnd);
+    if (searchRunning && !endQueued)
+        queueSearchEnd();
+    if (m_running && m_awaited)
+        endRunningBatch();
+    checkIdle();
+}
+
+void UnitSession::checkIdle()
+{
+    if (busy())
+        return;
+    if (m_listener)
+        m_listener->idle();
+    if (m_finishing && m_done) {
+        auto done = std::move(m_done);
+        m_done = nullptr;
+        done();
+    }
+}
+
+} // namespace kavlo

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "core/device/hid_controller.h"
+#include "core/device/incoming_report.h"
+#include "core/device/unit_model.h"
+#include "core/session/clock.h"
+#include "core/settings/form_mapping.h"
+#include "core/settings/operations.h"
+#include "core/settings/settings_record.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kavlo {
+
+// A module lists a few dozen networks in one scan; a unit that keeps sending scan lines must not
+// make the list, and the memory behind it, grow without end. Lines past this are not listed.
+inline constexpr int kMaxListedNetworks = 512;
+
+// What the session tells whoever shows it (the window, the command line). Every call comes from
+// the session's own thread, one at a time.
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+    // The list of units was built anew; the selection may have moved with it.
+    virtual void unitsChanged() {}
+    // Controls to paint after a report of the selected unit.
+    virtual void formChanged(const std::vector<FormUpdate>& /*updates*/) {}
+    // One network name of a search, as the module listed it.
+    virtual void networkFound(const std::string& /*name*/) {}
+    // A search ended without a single reply.
+    virtual void searchFoundNothing() {}
+    // A unit is listed that this user may not open; told once while such a unit stays listed.
+    virtual void unitNotAccessible() {}
+    // Whether the filter timer is on display, so the poll asks for it too.
+    virtual bool filterTimerShown() const { return false; }
+    // Every batch has been sent and nothing waits: what finishThen() waits for.
+    virtual void idle() {}
+};
+
+// A unit found on the bus, in list order.
+struct UnitEntry {
+    HidDevice* device = nullptr;
+    std::string path;
+    UnitModel model = UnitModel::Calyx;
+    bool accessible = true;
+};
+
+// The program's conversation with its units: the list of units and the selected one, the record
+// of the selected unit's parameters, the request the program waits for, and the batches of
+// writes with their fixed pauses, sent one batch after another on the session's clock.
+class UnitSession {
+public:
+    // How long the read chain waits for the answer to its request before it stops there.
+    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
+    static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
+    static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
+    // A unit whose module lists no network within this time has found none.
+    static constexpr std::chrono::milliseconds kSearchGiveUp{10000};
+
+    UnitSession(HidController& controller, Clock& clock);
+    ~UnitSession();
+    UnitSession(const UnitSession&) = delete;
+    UnitSession& operator=(const UnitSession&) = delete;
+
+    void setListener(SessionListener* listener) { m_listener = listener; }
+    // Starts the once-a-second status poll, then the controller.
+    void start();
+    void startPolling() { m_pollTimer.switchOn(); }
+
+    // Units.
+    const std::vector<UnitEntry>& units() const { return m_units; }
+    int selectedIndex() const { return m_selected; }
+    HidDevice* selectedDevice() const;
+    const UnitEntry* selectedUnit() const;
+    // The user's pick: the unit is selected and asked for its serial number.
+    void select(int index);
+
+    const SettingsRecord& record() const { return m_record; }
+
+    // Operations on the selected unit. Without one they do nothing and return false (the caller
+    // tells the user); the applies give what stopped them before anything was sent.
+    bool readSettings();
+    std::optional<ApplyStop> applyWifi(const WifiForm& form);
+    std::optional<ApplyStop> applyFan(const FanForm& form);
+    bool startSearch();
+    bool restoreDefaults();
+    bool resetFilterTimer();
+
+    // The timers' handlers; tests call them to tick by hand.
+    void pollTick();
+    void searchRepeatTick();
+    void searchFinishTick();
+    void searchGiveUpTick();
+    const SessionTimer& pollTimer() const { return m_pollTimer; }
+    const SessionTimer& searchRepeatTimer() const { return m_searchRepeatTimer; }
+    const SessionTimer& searchFinishTimer() const { return m_searchFinishTimer; }
+    bool searching() const;
+
+    // A batch is being sent or waits its turn.
+    bool busy() const { return m_running.has_value() || !m_queue.empty(); }
+    // The read request whose answer the running batch waits for.
+    std::optional<std::uint8_t> awaitedAnswer() const { return m_awaited; }
+
+    // Before the program ends: no new poll or search, a running search ends with its end
+    // sequence, the running batch completes, and batches that have not begun are dropped.
+    // done runs once nothing is left to send (at once when nothing is).
+    void finishThen(std::function<void()> done);
+
+    // The controller's events; public for tests that drive a controller of their own.
+    void devicesChanged();
+    void deviceData(HidDevice& device, std::span<const std::uint8_t> data);
+
+private:
+    struct Step {
+        enum class Kind : std::uint8_t { Send, Pause, Await } kind;
+        std::uint8_t code = 0;
+        std::string payload;
+        std::chrono::milliseconds duration{0};
+    };
+    struct Batch {
+        std::string unitPath; // a batch belongs to the unit it was made for
+        std::deque<Step> steps;
+        bool isPoll = false;
+        bool isSearchEnd = false;
+    };
+    class BatchSink;
+
+    Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
+    void enqueue(Batch batch);
+    void runNext();
+    void advance();
+    void endRunningBatch();
+    void queueSearchEnd();
+    HidDevice* deviceAt(const std::string& path) const;
+    void releaseUnits();
+    void tellNoAccessOnce();
+    void checkIdle();
+
+    HidController& m_controller;
+    Clock& m_clock;
+    SessionListener* m_listener = nullptr;
+
+    std::vector<UnitEntry> m_units;
+    int m_selected = -1;
+    bool m_noAccessTold = false;
+    SettingsRecord m_record;
+
+    std::deque<Batch> m_queue;
+    std::optional<Batch> m_running;
+    std::uint64_t m_runSerial = 0; // tells a pause or a time-out of an ended batch from the running one
+    std::optional<std::uint8_t> m_awaited;
+    Clock::Id m_answerTimeout = 0;
+    bool m_pollWanted = false;
+
+    bool m_searchAnswered = false;
+    Clock::Id m_searchGiveUp = 0;
+
+    bool m_finishing = false;
+    std::function<void()> m_done;
+    // Lives as long as the session; the clock may run a pause after the session has gone.
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+
+    SessionTimer m_pollTimer;
+    SessionTimer m_searchRepeatTimer;
+    SessionTimer m_searchFinishTimer;
+};
+
+} // namespace kavlo

@@ -1,0 +1,563 @@
+#include "core/session/unit_session.h"
+
+#include "core/device/param_codes.h"
+#include "core/settings/operations.h"
+#include "fake_unit.h"
+#include "recording_sink.h"
+#include "virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace kavlo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeBus;
+using test::FakeUnit;
+using test::pauseStep;
+using test::Received;
+using test::RecordingSink;
+using test::Step;
+using test::VirtualClock;
+using Ms = VirtualClock::Ms;
+
+// The read chain's requests, in the order the unit expects them.
+const std::vector<int> kChain{5, 12, 6, 7, 8, 9, 10, 11, 14, 15, 24, 25, 26, 27, 28, 29, 30, 33, 31, 32, 43, 47};
+
+std::string b(int v)
+{
+    return std::string(1, static_cast<char>(v));
+}
+
+// The reports in order, with the time between two of them as a pause: the shape in which the
+// operations write a batch.
+std::vector<Step> asSteps(const std::vector<Received>& received)
+{
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        if (i > 0 && received[i].at > received[i - 1].at)
+            steps.push_back(pauseStep(static_cast<int>(received[i].at - received[i - 1].at)));
+        steps.push_back({received[i].code, received[i].payload});
+    }
+    return steps;
+}
+
+std::vector<Received> searchStartAt(Ms t)
+{
+    return {{t, ParamAtPassThrough, b(1)},
+            {t, ParamAtCommand, "AT+CWQAP\r\n"},
+            {t + 100, ParamAtCommand, "AT+CWMODE_DEF=1\r\n"},
+            {t + 200, ParamAtCommand, "AT+CWLAP\r\n"}};
+}
+
+std::vector<Received> searchEndAt(Ms t)
+{
+    return {{t, ParamAtPassThrough, b(0)}, {t, ParamWifiModule, b(0)}, {t + 200, ParamWifiModule, b(1)}};
+}
+
+std::vector<Received> joined(std::initializer_list<std::vector<Received>> parts)
+{
+    std::vector<Received> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+WifiForm masterWithoutRouter()
+{
+    WifiForm form;
+    form.channel = 11;
+    form.password = "secret-pw";
+    return form;
+}
+
+class Listener : public SessionListener {
+public:
+    void unitsChanged() override { ++rebuilds; }
+    void formChanged(const std::vector<FormUpdate>& changes) override
+    {
+        updates.insert(updates.end(), changes.begin(), changes.end());
+    }
+    void networkFound(const std::string& name) override { networks.push_back(name); }
+    void searchFoundNothing() override { ++foundNothing; }
+    bool filterTimerShown() const override { return filterShown; }
+    void idle() override { ++idles; }
+
+    int rebuilds = 0;
+    std::vector<FormUpdate> updates;
+    std::vector<std::string> networks;
+    int foundNothing = 0;
+    bool filterShown = false;
+    int idles = 0;
+};
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.setListener(&listener);
+        a = &bus.plug("/dev/hidraw3");
+        a->received.clear(); // the serial-number request of the selection
+        listener.idles = 0;
+    }
+
+    VirtualClock clock;
+    FakeBus bus{clock};
+    UnitSession session{bus, clock};
+    Listener listener;
+    FakeUnit* a = nullptr;
+};
+
+TEST_F(Session, ReadChainAsksEachCodeOneMillisecondAfterTheAnswerToTheLast)
+{
+    a->answerDelay = 3;
+    ASSERT_TRUE(session.readSettings());
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->requests(), kChain);
+    for (std::size_t k = 0; k < kChain.size(); ++k)
+        EXPECT_EQ(a->requestTimes(static_cast<std::uint8_t>(kChain[k])), std::vector<Ms>{static_cast<Ms>(k) * 4})
+            << "request " << kChain[k];
+    // After the answer to 47 comes the pause and then nothing.
+    EXPECT_EQ(clock.pauses, std::vector<std::chrono::milliseconds>(kChain.size(), 1ms));
+    EXPECT_EQ(clock.now(), 21 * 4 + 3 + 1);
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(listener.idles, 1);
+}
+
+TEST_F(Session, AnswersNobodyWaitsForAreShownAndSendNothing)
+{
+    a->answerCopies = 2; // a unit that answers twice, or a second program reading the same node
+    a->answerDelay = 5;
+    a->values[ParamAllowOff] = b(1);
+    session.readSettings();
+
+    clock.advance(2);
+    a->answer(ParamAllowOff); // unasked, while the chain waits for 5
+    EXPECT_EQ(a->requests(), std::vector<int>{5});
+    EXPECT_EQ(listener.updates.back(), (FormUpdate{FormField::AllowOff, 1, {}, 0, false}));
+
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->requests(), kChain);
+
+    a->received.clear();
+    const auto shown = listener.updates.size();
+    a->answer(ParamDeviceMode); // an unsolicited answer of the chain's first code
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_TRUE(a->received.empty());
+    EXPECT_EQ(listener.updates.size(), shown + 1);
+}
+
+TEST_F(Session, TheAnswerOfAnotherUnitDoesNotMoveTheChain)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->received.clear();
+    a->answerDelay = 5;
+    session.readSettings();
+    clock.runUntil(1);
+    session.select(1); // the user picks the other unit while the chain waits for its answer
+    clock.runUntil(2);
+    other.answer(ParamDeviceMode); // shown, as the selected unit's, but not the answer asked for
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->requests(), std::vector<int>{5});
+    EXPECT_EQ(other.requests(), std::vector<int>{ParamSerialNumber});
+}
+
+TEST_F(Session, AUnitThatDoesNotAnswerStopsTheChainAndTheNextBatchRuns)
+{
+    a->silentOn = {ParamSlaveIpMode};
+    session.readSettings();
+    session.applyFan(FanForm{}); // clicked while the chain runs
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->requests(), std::vector<int>(kChain.begin(), kChain.begin() + 6));
+    const auto asked = a->requestTimes(ParamSlaveIpMode);
+    ASSERT_EQ(asked.size(), 1u);
+    const auto after = a->receivedFrom(asked[0] + 1);
+    ASSERT_EQ(after.size(), 13u);
+    EXPECT_EQ(after.front(), (Received{asked[0] + 1000, ParamWriteMode, b(1)}));
+    EXPECT_EQ(after.back(), (Received{asked[0] + 1000, ParamWriteMode, b(0)}));
+
+    a->received.clear();
+    a->answer(ParamSlaveIpMode); // too late: the chain has stopped
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_TRUE(a->received.empty());
+}
+
+TEST_F(Session, WifiApplyGoesOutAsTheOperationWritesItWithThePausesOnTheClock)
+{
+    const WifiForm form = masterWithoutRouter();
+    SettingsRecord copy = session.record();
+    RecordingSink expected;
+    ASSERT_EQ(applyWifiSettings(copy, form, expected), ApplyStop::None);
+
+    ASSERT_EQ(session.applyWifi(form), ApplyStop::None);
+    // The click returns with what comes before the first pause sent and nothing more.
+    EXPECT_EQ(a->received.size(), 13u);
+    clock.advance(99);
+    EXPECT_EQ(a->received.size(), 13u);
+    clock.advance(1);
+    EXPECT_EQ(a->received.size(), 14u);
+    clock.advance(249);
+    EXPECT_EQ(a->received.size(), 14u);
+    clock.advance(1);
+    ASSERT_EQ(a->received.size(), 15u);
+
+    EXPECT_EQ(asSteps(a->received), expected.steps);
+    EXPECT_EQ(a->received.front(), (Received{0, ParamWriteMode, b(1)}));
+    EXPECT_EQ(a->received[12], (Received{0, ParamWriteMode, b(0)}));
+    EXPECT_EQ(a->received[13], (Received{100, ParamWifiModule, b(0)}));
+    EXPECT_EQ(a->received[14], (Received{350, ParamWifiModule, b(1)}));
+    EXPECT_EQ(session.record(), copy);
+    EXPECT_FALSE(session.busy());
+}
+
+TEST_F(Session, FanApplyGoesOutAtOnceAsTheOperationWritesIt)
+{
+    FanForm form;
+    form.exhaust = true;
+    form.supply = false;
+    form.nightTimer = "01:30";
+    SettingsRecord copy = session.record();
+    RecordingSink expected;
+    ASSERT_EQ(applyFanSettings(copy, form, expected), ApplyStop::None);
+
+    ASSERT_EQ(session.applyFan(form), ApplyStop::None);
+    EXPECT_EQ(asSteps(a->received), expected.steps);
+    EXPECT_EQ(a->received.back(), (Received{0, ParamWriteMode, b(0)}));
+    EXPECT_EQ(session.record(), copy);
+    EXPECT_FALSE(session.busy());
+}
+
+TEST_F(Session, ARefusedApplySendsNothingAndAnOperationWithoutAUnitNeither)
+{
+    WifiForm noName;
+    noName.withRouter = true;
+    EXPECT_EQ(session.applyWifi(noName), ApplyStop::NameEmpty);
+    FanForm badTimer;
+    badTimer.partyTimer = "ab:cd";
+    EXPECT_EQ(session.applyFan(badTimer), ApplyStop::BadPartyTimer);
+    EXPECT_FALSE(session.busy());
+    EXPECT_TRUE(a->received.empty());
+    // A refused click still keeps what it took from the window.
+    EXPECT_EQ(session.record().ConnectionType, 1);
+
+    bus.pull(*a);
+    EXPECT_EQ(session.applyWifi(masterWithoutRouter()), std::nullopt);
+    EXPECT_EQ(session.applyFan(FanForm{}), std::nullopt);
+    EXPECT_FALSE(session.readSettings());
+    EXPECT_FALSE(session.startSearch());
+    EXPECT_FALSE(session.restoreDefaults());
+    EXPECT_FALSE(session.resetFilterTimer());
+    EXPECT_FALSE(session.busy());
+    EXPECT_FALSE(session.searching());
+}
+
+TEST_F(Session, AClickDuringABatchWaitsUntilTheBatchHasEnded)
+{
+    session.applyWifi(masterWithoutRouter());
+    clock.advance(50);
+    session.applyFan(FanForm{});
+    session.resetFilterTimer();
+    EXPECT_EQ(a->received.size(), 13u);
+    EXPECT_TRUE(session.busy());
+
+    EXPECT_TRUE(clock.runUntilIdle());
+    const auto tail = a->receivedFrom(350);
+    ASSERT_EQ(tail.size(), 1u + 13u + 1u);
+    EXPECT_EQ(tail[0], (Received{350, ParamWifiModule, b(1)}));
+    EXPECT_EQ(tail[1], (Received{350, ParamWriteMode, b(1)}));
+    EXPECT_EQ(tail[13], (Received{350, ParamWriteMode, b(0)}));
+    EXPECT_EQ(tail[14], (Received{350, ParamResetFilterTimer, b(0)}));
+}
+
+TEST_F(Session, PollTicksInsideABatchBecomeOnePollAfterIt)
+{
+    a->answerDelay = 199; // each step of the chain takes 200 ms, the whole chain 4.4 s
+    session.start();
+    session.readSettings();
+    clock.runUntil(5100);
+
+    const auto requests = a->requests();
+    ASSERT_GE(requests.size(), kChain.size());
+    EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 22), kChain);
+    // The ticks at 1, 2, 3 and 4 s fell inside the chain: one poll after it, then the next tick.
+    EXPECT_EQ(a->requestTimes(ParamWifiLinkState), (std::vector<Ms>{4400, 5000}));
+    EXPECT_EQ(a->requestTimes(ParamMasterLinkState), (std::vector<Ms>{4420, 5020}));
+}
+
+TEST_F(Session, ThePollAsksForTheFilterTimerOnlyWhileItsPageShows)
+{
+    session.start();
+    clock.runUntil(1500);
+    EXPECT_EQ(a->received.front().at, 1000);
+    EXPECT_EQ(asSteps(a->received),
+              (std::vector<Step>{{ParamReadRequest, b(34)}, pauseStep(20), {ParamReadRequest, b(41)}}));
+
+    a->received.clear();
+    listener.filterShown = true;
+    clock.runUntil(2500);
+    EXPECT_EQ(a->received.front().at, 2000);
+    EXPECT_EQ(asSteps(a->received), (std::vector<Step>{{ParamReadRequest, b(34)},
+                                                       pauseStep(20),
+                                                       {ParamReadRequest, b(41)},
+                                                       pauseStep(20),
+                                                       {ParamReadRequest, b(38)}}));
+}
+
+TEST_F(Session, SearchRepeatsUntilTheFirstReplyAndEndsOneAndAHalfSecondsAfterIt)
+{
+    ASSERT_TRUE(session.startSearch());
+    EXPECT_TRUE(session.searching());
+    clock.runUntil(5000);
+    a->send(FakeUnit::scanLine("Birch Lane"));
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchStartAt(2000), searchStartAt(4000), searchEndAt(6500)}));
+    EXPECT_EQ(listener.networks, std::vector<std::string>{"Birch Lane"});
+    EXPECT_EQ(listener.foundNothing, 0);
+    EXPECT_FALSE(session.searching());
+}
+
+TEST_F(Session, AStreamOfScanRepliesDoesNotPostponeTheEndOfTheSearch)
+{
+    session.startSearch();
+    for (Ms t : {300, 800, 1300}) {
+        clock.runUntil(t);
+        a->send(FakeUnit::scanLine("net" + std::to_string(t)));
+    }
+    clock.runUntil(2300); // after the end: the reply starts the finish again
+    a->send(FakeUnit::scanLine("late"));
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->receivedFrom(201), joined({searchEndAt(1800), searchEndAt(3800)}));
+    EXPECT_EQ(listener.networks, (std::vector<std::string>{"net300", "net800", "net1300", "late"}));
+}
+
+TEST_F(Session, ScanRepliesOfAListedButUnselectedUnitAreIgnored)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    ASSERT_EQ(session.selectedUnit()->path, "/dev/hidraw3");
+    a->received.clear();
+    session.startSearch();
+    clock.runUntil(300);
+    other.send(FakeUnit::scanLine("Elsewhere"));
+    clock.runUntil(2500);
+
+    EXPECT_TRUE(listener.networks.empty());
+    EXPECT_TRUE(session.searchRepeatTimer().isOn());
+    EXPECT_FALSE(session.searchFinishTimer().isOn());
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchStartAt(2000)}));
+}
+
+TEST_F(Session, TheSearchGoesOnWithoutAUnitAndReachesTheUnitSelectedNext)
+{
+    session.startSearch();
+    clock.runUntil(500);
+    bus.pull(*a);
+    clock.runUntil(3000);
+    EXPECT_TRUE(session.searching());
+    FakeUnit& next = bus.plug("/dev/hidraw8");
+    next.received.clear();
+    clock.runUntil(4500);
+
+    EXPECT_EQ(a->received, searchStartAt(0));
+    EXPECT_EQ(next.received, searchStartAt(4000));
+}
+
+TEST_F(Session, ASearchWithoutAReplyGivesUpAfterTenSeconds)
+{
+    session.startSearch();
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchStartAt(2000), searchStartAt(4000), searchStartAt(6000),
+                                   searchStartAt(8000), searchEndAt(10000)}));
+    EXPECT_EQ(listener.foundNothing, 1);
+    EXPECT_FALSE(session.searching());
+}
+
+TEST_F(Session, RestoreAndReset)
+{
+    ASSERT_TRUE(session.restoreDefaults());
+    EXPECT_TRUE(clock.runUntilIdle());
+    ASSERT_GE(a->received.size(), 3u);
+    EXPECT_EQ(a->received[0], (Received{0, ParamWriteMode, b(1)}));
+    EXPECT_EQ(a->received[1], (Received{0, ParamRestoreDefaults, b(0)}));
+    EXPECT_EQ(a->received[2], (Received{200, ParamReadRequest, b(5)}));
+    EXPECT_EQ(a->requests(), kChain);
+    // Only read requests follow: write mode is left at 1.
+    EXPECT_EQ(std::ranges::count(a->received, std::uint8_t{ParamWriteMode}, &Received::code), 1);
+
+    a->received.clear();
+    ASSERT_TRUE(session.resetFilterTimer());
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->received, (std::vector<Received>{{clock.now(), ParamResetFilterTimer, b(0)}}));
+}
+
+TEST_F(Session, TheSelectedUnitStaysSelectedWhileItIsThere)
+{
+    FakeUnit& duo = bus.plug("/dev/hidraw5", std::string(modelName(UnitModel::CalyxDuo)));
+    EXPECT_EQ(session.selectedUnit()->path, "/dev/hidraw3");
+    session.select(1);
+    EXPECT_EQ(duo.requests(), std::vector<int>{ParamSerialNumber});
+    EXPECT_EQ(session.selectedUnit()->model, UnitModel::CalyxDuo);
+
+    bus.plug("/dev/hidraw6", "USB Optical Mouse", 0x046d, 0xc077); // any input device
+    EXPECT_EQ(session.selectedIndex(), 1);
+    bus.pull(*a);
+    EXPECT_EQ(session.selectedIndex(), 0);
+    EXPECT_EQ(session.selectedUnit()->path, "/dev/hidraw5");
+
+    a = &bus.plug("/dev/hidraw3");
+    a->received.clear();
+    bus.pull(duo); // the selected unit is gone: the first entry is selected
+    EXPECT_EQ(session.selectedUnit()->path, "/dev/hidraw3");
+    EXPECT_EQ(a->requests(), std::vector<int>{ParamSerialNumber});
+
+    bus.pull(*a);
+    EXPECT_EQ(session.selectedUnit(), nullptr);
+    EXPECT_EQ(session.selectedIndex(), -1);
+}
+
+TEST_F(Session, APulledUnitEndsItsBatchesAtOnceAndNothingGoesElsewhere)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    session.start();
+    clock.runUntil(900);
+    other.received.clear();
+    a->received.clear();
+    session.applyWifi(masterWithoutRouter());
+    session.applyWifi(masterWithoutRouter());
+    session.readSettings();
+    clock.runUntil(1050); // the poll tick at 1000 waits for the batches
+    bus.pull(*a);
+    clock.runUntil(1060);
+    FakeUnit& back = bus.plug("/dev/hidraw3"); // the same unit, plugged in again at once
+    clock.runUntil(1500);
+
+    ASSERT_EQ(a->received.size(), 14u);
+    EXPECT_EQ(a->received.back(), (Received{1000, ParamWifiModule, b(0)}));
+    EXPECT_EQ(back.received, std::vector<Received>{});
+    // The unit selected next is asked for its serial number and gets the poll that waited.
+    const auto serial = b(ParamSerialNumber);
+    EXPECT_EQ(other.received, (std::vector<Received>{{1050, ParamReadRequest, serial},
+                                                     {1050, ParamReadRequest, b(ParamWifiLinkState)},
+                                                     {1060, ParamReadRequest, serial},
+                                                     {1070, ParamReadRequest, b(ParamMasterLinkState)}}));
+}
+
+TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)
+{
+    VirtualClock clock; // a clock that outlives the session, as the program's own does
+    FakeBus bus{clock};
+    auto session = std::make_unique<UnitSession>(bus, clock);
+    FakeUnit& unit = bus.plug("/dev/hidraw3");
+    session->applyWifi(masterWithoutRouter());
+    clock.advance(50);
+    session.reset();
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(unit.received.size(), 1u + 13u); // the serial-number request and the writes before the pause
+}
+
+// The program ends: what finishThen() leaves on the wire and when it is done.
+class Finish : public Session {
+protected:
+    void finish()
+    {
+        session.finishThen([this] {
+            ++doneCount;
+            doneAt = clock.now();
+        });
+    }
+    int doneCount = 0;
+    Ms doneAt = -1;
+};
+
+TEST_F(Finish, AWifiApplyCompletesWithTheModuleBackOn)
+{
+    session.start();
+    session.applyWifi(masterWithoutRouter());
+    clock.advance(50);
+    session.applyFan(FanForm{}); // not begun: dropped
+    finish();
+    EXPECT_EQ(doneCount, 0);
+    EXPECT_TRUE(clock.runUntilIdle()); // the poll has stopped too
+
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_EQ(doneAt, 350);
+    ASSERT_EQ(a->received.size(), 15u);
+    EXPECT_EQ(a->received[12], (Received{0, ParamWriteMode, b(0)}));
+    EXPECT_EQ(a->received[14], (Received{350, ParamWifiModule, b(1)}));
+}
+
+TEST_F(Finish, AWaitingSearchGetsItsEndSequence)
+{
+    session.startSearch();
+    clock.runUntil(500);
+    finish();
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchEndAt(500)}));
+    EXPECT_EQ(doneAt, 700);
+    EXPECT_EQ(doneCount, 1);
+}
+
+TEST_F(Finish, ASearchInItsStartSequenceCompletesItThenEnds)
+{
+    session.startSearch();
+    clock.runUntil(50);
+    finish();
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchEndAt(200)}));
+    EXPECT_EQ(doneAt, 400);
+}
+
+TEST_F(Finish, ACollectingSearchEndsOnce)
+{
+    session.startSearch();
+    clock.runUntil(300);
+    a->send(FakeUnit::scanLine("Birch Lane"));
+    clock.runUntil(500);
+    finish();
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->received, joined({searchStartAt(0), searchEndAt(500)}));
+    EXPECT_EQ(doneCount, 1);
+}
+
+TEST_F(Finish, AReadChainStopsAtOnce)
+{
+    a->answerDelay = 5;
+    session.readSettings();
+    clock.runUntil(12); // the request for 6 has just gone out
+    finish();
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->requests(), (std::vector<int>{5, 12, 6}));
+}
+
+TEST_F(Finish, AReadChainBetweenTwoRequestsStopsAfterThePause)
+{
+    a->answerDelay = 5;
+    session.readSettings();
+    clock.runUntil(5); // the answer to 5 is in, the pause before the next request runs
+    finish();
+    clock.runUntil(6);
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_LE(a->requests().size(), 2u);
+}
+
+TEST_F(Finish, NothingRunningIsDoneAtOnce)
+{
+    session.start();
+    finish();
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_TRUE(a->received.empty());
+}
+
+} // namespace
+} // namespace kavlo

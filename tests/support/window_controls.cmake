@@ -1,0 +1,16 @@
+# Writes window_controls.h: every control of the window's form, found by its object name, so the
+# tests reach controls as a reader of the form names them. Run as cmake -DFORM=... -DOUT=... -P.
+file(READ ${FORM} form)
+string(REGEX MATCHALL "<widget class=\"[A-Za-z0-9_:]+\" name=\"[A-Za-z_0-9]+\"" widgets "${form}")
+set(members "")
+set(inits "")
+foreach(widget IN LISTS widgets)
+  string(REGEX REPLACE "<widget class=\"([A-Za-z0-9_:]+)\" name=\"([A-Za-z_0-9]+)\"" "\\1;\\2" pair "${widget}")
+  list(GET pair 0 type)
+  list(GET pair 1 name)
+  string(APPEND members "    ${type}* ${name};\n")
+  string(APPEND inits "          ${name}(window->findChild<${type}*>(QStringLiteral(\"${name}\"))),\n")
+endforeach()
+string(REGEX REPLACE ",\n$" "\n" inits "${inits}")
+file(WRITE ${OUT}.new "// Made from the window's form at build time.\n#pragma once\n\n#include \"gui/ui/ipv4_address_edit.h\"\n\n#include <QtWidgets>\n\nnamespace kavlo::test {\n\nstruct WindowControls {\n    explicit WindowControls(const QWidget* window)\n        : ${inits}    {\n    }\n\n${members}};\n\n} // namespace kavlo::test\n")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
