@@ -1,5 +1,6 @@
 // The program with simulated units in place of the computer's HID devices, so anyone can use it
 // without a unit.
+#include "core/app/instance_guard.h"
 #include "gui/app/startup.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
@@ -24,6 +25,7 @@ struct DemoOptions {
     std::optional<QString> screenshot;
     std::optional<int> tab;
     std::optional<int> language;
+    std::optional<std::string> markRoot;
     bool read = false;
     bool script = false;
 };
@@ -31,7 +33,9 @@ struct DemoOptions {
 void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
-               "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n",
+               "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n"
+               "                      [--mark-root DIR]\n"
+               "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n",
                stderr);
 }
 
@@ -56,6 +60,8 @@ std::optional<DemoOptions> parse(int argc, char** argv)
             options.script = true;
         } else if (arg == "--units" && hasValue) {
             options.units = argv[++i];
+        } else if (arg == "--mark-root" && hasValue) {
+            options.markRoot = argv[++i];
         } else if (arg == "--trace" && hasValue) {
             options.trace = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
@@ -151,6 +157,8 @@ int main(int argc, char* argv[])
     PrintingNotifier printer;
     if (demo->script)
         options.notifier = &printer;
+    if (demo->markRoot)
+        options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->markRoot); };
     std::string error;
     options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
         auto sim = std::make_unique<kavlo::sim::SimController>();

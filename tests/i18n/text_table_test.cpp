@@ -127,6 +127,10 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "The Wi-Fi network name is longer than 32 bytes (accented and non-Latin letters take 2 to 4 "
          "bytes each)."},
         {kMessagePasswordTooLong, kDe, "Das WLAN-Passwort ist länger als 63 Byte (ä, ö, ü und ß belegen je 2 Byte)."},
+        {kMessageNoMarkPlace, kEn,
+         "The program found no safe place to note that it is running, so it cannot keep a second copy "
+         "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
+         "other users have no access to it. Until then, start only one copy."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text(c.id, c.column), c.expected) << where(c.id, c.column);

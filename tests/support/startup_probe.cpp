@@ -1,14 +1,20 @@
 // The program's start-up with a stand-in controller, for tests that start real processes and for
 // looking at the window. Messages go to standard output instead of message boxes; "running" and
 // the language index are printed once the window shows.
-//   startup_probe [--screenshot FILE] [--page Wi_Fi|Fan|Filter|Information]
+//   startup_probe [--screenshot FILE] [--page Wi_Fi|Fan|Filter|Information] [--mark-root DIR]
+//                 [--pick-language INDEX]
+// --mark-root: the marks go below DIR as they would below "/" (DIR/run/user/<uid>, DIR/<home>/...)
+// --pick-language: the user picks this entry of the language list once the window shows.
+#include "core/app/instance_guard.h"
 #include "gui/app/startup.h"
 #include "gui/device/null_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -25,18 +31,30 @@ int main(int argc, char* argv[])
 {
     kavlo::ProgramOptions options;
     QString page;
+    int pickedLanguage = -1;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0)
+        if (std::strcmp(argv[i], "--screenshot") == 0) {
             options.screenshotPath = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--page") == 0)
+        } else if (std::strcmp(argv[i], "--page") == 0) {
             page = QString::fromLocal8Bit(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--pick-language") == 0) {
+            pickedLanguage = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--mark-root") == 0) {
+            const std::filesystem::path root = argv[i + 1];
+            options.makeGuard = [root] { return kavlo::makeInstanceGuard(root); };
+        }
     }
     PrintingNotifier printer;
     options.notifier = &printer;
     options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
-    options.onRunning = [page](kavlo::MainWindow& window) {
+    options.onRunning = [page, pickedLanguage](kavlo::MainWindow& window) {
         if (auto* pageWidget = window.findChild<QWidget*>(page); pageWidget && !page.isEmpty())
             window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentWidget(pageWidget);
+        if (pickedLanguage >= 0) {
+            auto* list = window.findChild<QComboBox*>(QStringLiteral("ComboBox_Language"));
+            list->setCurrentIndex(pickedLanguage);
+            emit list->activated(pickedLanguage);
+        }
         std::cout << "running " << window.languageIndex() << std::endl;
     };
     return kavlo::runProgram(argc, argv, options);

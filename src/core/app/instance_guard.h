@@ -2,7 +2,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace kavlo {
 
@@ -11,11 +12,16 @@ namespace kavlo {
 // ends.
 class InstanceGuard {
 public:
+    enum class Mark {
+        Taken,       // this copy holds the mark
+        HeldByOther, // another copy of this user holds it
+        NoSafePlace, // no place the mark could be kept in: the copy runs unmarked
+    };
+
     virtual ~InstanceGuard() = default;
 
-    // Takes this copy's mark in one step. False only when another copy holds it; when the mark
-    // cannot be made at all the program runs unmarked, so this gives true.
-    virtual bool takeInstanceMark() = 0;
+    // Takes this copy's mark in one step.
+    virtual Mark takeInstanceMark() = 0;
     // True when the service program holds its mark.
     virtual bool serviceProgramRunning() = 0;
 };
@@ -23,34 +29,44 @@ public:
 inline constexpr char kInstanceMarkName[] = "User_program_Lindqvar_Aurin";
 inline constexpr char kServiceMarkName[] = "Service_program_Lindqvar_Aurin";
 
-// The guard of this platform. (A Windows build would implement it with the named mutexes of the
-// same names.)
-std::unique_ptr<InstanceGuard> makeInstanceGuard();
+// The guard of this platform for the user the process runs as. (A Windows build would implement
+// it with the named mutexes of the same names.) root stands for "/" in the mark places: tests,
+// and scripts that run the demo, give a folder of their own.
+std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root = "/");
 
-// POSIX: advisory locks on files in a folder of the user's own.
+// A folder that may hold the marks of one user.
+struct MarkPlace {
+    std::filesystem::path folder;
+    // Must exist already; the folders between it and folder are made when missing.
+    std::filesystem::path existing;
+    // Ends the mark file names where the folder can be shared by several machines (a home folder
+    // on a network drive), so that each machine keeps its own copy; empty elsewhere.
+    std::string machine;
+
+    std::filesystem::path markFile(const char* name) const;
+};
+
+// Where the marks of the user with this uid live, found from the uid and the user database
+// alone, so that every copy of the user finds the same places however it was started: the
+// user's runtime folder /run/user/<uid>, then .local/state/kavlo-rx4 in the user's home.
+std::vector<MarkPlace> markPlaces(unsigned uid, const std::filesystem::path& root = "/");
+
+// POSIX: advisory locks on files in folders of the user's own. A copy takes its mark in every
+// usable place, so copies that see different places (the runtime folder exists only while the
+// user has a session) still meet in one of them.
 class FileLockInstanceGuard final : public InstanceGuard {
 public:
-    // folder: where the lock files live; nullopt when no safe folder could be had.
-    explicit FileLockInstanceGuard(std::optional<std::filesystem::path> folder);
+    explicit FileLockInstanceGuard(std::vector<MarkPlace> places);
     ~FileLockInstanceGuard() override;
     FileLockInstanceGuard(const FileLockInstanceGuard&) = delete;
     FileLockInstanceGuard& operator=(const FileLockInstanceGuard&) = delete;
 
-    bool takeInstanceMark() override;
+    Mark takeInstanceMark() override;
     bool serviceProgramRunning() override;
 
 private:
-    std::optional<std::filesystem::path> m_folder;
-    int m_instanceFd = -1;
+    std::vector<MarkPlace> m_places;
+    std::vector<int> m_heldFds;
 };
-
-// $XDG_RUNTIME_DIR when it is set to an absolute path of a folder of the user's own that no one
-// else may enter, otherwise a folder of the user's own in the temporary folder, made when
-// missing. nullopt when that folder is not safe.
-std::optional<std::filesystem::path> lockFolder();
-
-// Makes path as a folder with mode 0700 when missing. True only when it then is a real folder
-// (not a link) owned by this user that no one else may enter.
-bool ensurePrivateFolder(const std::filesystem::path& path);
 
 } // namespace kavlo

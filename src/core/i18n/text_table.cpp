@@ -797,6 +797,40 @@ const std::array<const char*, kTextCount> TextTable{{
     "Wi-Fi-lösenordet är längre än 63 byte (å, ä och ö tar 2 byte vardera).",
     "Wi-Fi-salasana on yli 63 tavua pitkä (ä, ö ja å vievät kukin 2 tavua).",
     // 700
+    "Программе не удалось найти надёжное место, чтобы отметить, что она запущена, поэтому она не "
+    "сможет помешать запуску второй копии. Убедитесь, что папка ~/.local/state/kavlo-rx4 "
+    "принадлежит вам и у других пользователей нет к ней доступа. До тех пор запускайте только "
+    "одну копию.",
+    "The program found no safe place to note that it is running, so it cannot keep a second copy "
+    "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
+    "other users have no access to it. Until then, start only one copy.",
+    "程序找不到安全的位置来记录它正在运行，因此无法阻止第二个实例启动。"
+    "请确认文件夹 ~/.local/state/kavlo-rx4 属于您，且其他用户无权访问。在此之前，请只运行一个实例。",
+    "Програмі не вдалося знайти надійне місце, щоб позначити, що її запущено, тому вона не зможе "
+    "завадити запуску другої копії. Переконайтеся, що тека ~/.local/state/kavlo-rx4 належить вам "
+    "і інші користувачі не мають до неї доступу. Доти запускайте лише одну копію.",
+    "Das Programm hat keinen sicheren Ort gefunden, um zu vermerken, dass es läuft, und kann "
+    "deshalb nicht verhindern, dass eine zweite Instanz startet. Stellen Sie sicher, dass der "
+    "Ordner ~/.local/state/kavlo-rx4 Ihnen gehört und andere Benutzer keinen Zugriff darauf "
+    "haben. Starten Sie bis dahin nur eine Instanz.",
+    "Programmet fandt ikke et sikkert sted at notere, at det kører, og kan derfor ikke forhindre, "
+    "at endnu en kopi bliver startet. Sørg for, at mappen ~/.local/state/kavlo-rx4 tilhører dig, "
+    "og at andre brugere ikke har adgang til den. Indtil da skal du kun starte én kopi.",
+    "Program nie znalazł bezpiecznego miejsca, w którym mógłby zaznaczyć, że działa, dlatego nie "
+    "może zapobiec uruchomieniu drugiej kopii. Upewnij się, że folder ~/.local/state/kavlo-rx4 "
+    "należy do Ciebie i inni użytkownicy nie mają do niego dostępu. Do tego czasu uruchamiaj "
+    "tylko jedną kopię.",
+    "Programmet fant ikke et sikkert sted å notere at det kjører, og kan derfor ikke hindre at "
+    "enda en kopi blir startet. Sørg for at mappen ~/.local/state/kavlo-rx4 tilhører deg, og at "
+    "andre brukere ikke har tilgang til den. Inntil da bør du bare starte én kopi.",
+    "Programmet hittade ingen säker plats där det kan notera att det körs och kan därför inte "
+    "hindra att en andra kopia startas. Se till att mappen ~/.local/state/kavlo-rx4 tillhör dig "
+    "och att andra användare inte har åtkomst till den. Starta bara en kopia tills vidare.",
+    "Ohjelma ei löytänyt turvallista paikkaa, johon merkitä olevansa käynnissä, joten se ei voi "
+    "estää toisen kopion käynnistymistä. Varmista, että kansio ~/.local/state/kavlo-rx4 on "
+    "sinun omistamasi ja ettei muilla käyttäjillä ole siihen pääsyä. Käynnistä siihen asti vain "
+    "yksi kopio.",
+    // 710
     "ОК",
     "OK",
     "确定",

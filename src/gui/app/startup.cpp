@@ -49,16 +49,23 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
 
     MessageBoxNotifier messageBoxes([languageIndex] { return languageIndex; });
     Notifier& notifier = options.notifier ? *options.notifier : messageBoxes;
+    const auto tell = [&notifier, languageIndex](int messageId) {
+        const std::string_view message = text(messageId, languageIndex);
+        notifier.showMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    };
 
     // Another copy first: when both it and the service program run, this copy ends silently.
-    const std::unique_ptr<InstanceGuard> guard = makeInstanceGuard();
-    if (!guard->takeInstanceMark())
+    const std::unique_ptr<InstanceGuard> guard = options.makeGuard ? options.makeGuard() : makeInstanceGuard();
+    const InstanceGuard::Mark mark = guard->takeInstanceMark();
+    if (mark == InstanceGuard::Mark::HeldByOther)
         return 0;
     if (guard->serviceProgramRunning()) {
-        const std::string_view message = text(590, languageIndex);
-        notifier.showMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+        tell(590);
         return 0;
     }
+    // The user can still work, but should know that a second copy would not be stopped.
+    if (mark == InstanceGuard::Mark::NoSafePlace)
+        tell(kMessageNoMarkPlace);
 
     // The controller goes last, after the window that listens to it.
     const std::unique_ptr<HidController> controller = options.makeController();

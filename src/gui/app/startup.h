@@ -13,11 +13,15 @@ class MainWindow;
 namespace kavlo {
 
 class HidController;
+class InstanceGuard;
 class Notifier;
 
 struct ProgramOptions {
     // Makes the HID controller the window works with.
     std::function<std::unique_ptr<HidController>()> makeController;
+    // Makes the single-instance guard; when empty, the one of this platform for this user, with
+    // the user's own mark places.
+    std::function<std::unique_ptr<InstanceGuard>()> makeGuard;
     // Once the window shows and the first device-change event has been handled: save a picture
     // of the window here and end with 0 (1 when it cannot be saved).
     std::optional<QString> screenshotPath;

@@ -1,103 +1,190 @@
 #include "core/app/instance_guard.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kavlo {
+namespace {
 
-FileLockInstanceGuard::FileLockInstanceGuard(std::optional<std::filesystem::path> folder)
-    : m_folder(std::move(folder))
+// A folder that another user may enter is no place for a mark: anyone who can open a mark file,
+// even only for reading, can hold its lock and so stop every copy of ours, or fake the service
+// program.
+bool isPrivateFolder(const struct stat& info)
 {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
 }
 
-FileLockInstanceGuard::~FileLockInstanceGuard()
+// The place's folder, opened, or -1 when it is missing or not private. The checks are made on
+// the open folder, so a folder swapped in after them is never used.
+int openMarkFolder(const MarkPlace& place, bool make)
 {
-    if (m_instanceFd >= 0)
-        ::close(m_instanceFd);
-}
-
-bool FileLockInstanceGuard::takeInstanceMark()
-{
-    if (m_instanceFd >= 0)
-        return true;
-    if (!m_folder)
-        return true;
-    const std::string path = (*m_folder / kInstanceMarkName).string();
-    // Not blocking: a FIFO put where a mark belongs must not hold start-up.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return true;
-    // Two copies started together both open the file; only one of them gets the lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return !held;
+    if (make) {
+        // mkdir never makes a missing parent: a home folder that is not there is not made.
+        std::filesystem::path path = place.existing;
+        for (const auto& part : place.folder.lexically_relative(place.existing)) {
+            if (part == ".")
+                continue;
+            path /= part;
+            ::mkdir(path.c_str(), 0700);
+        }
     }
-    m_instanceFd = fd;
+    const int fd = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !isPrivateFolder(info)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A mark file of the place, opened, or -1 when it cannot be had or is not a plain file of this
+// user. Not blocking: a FIFO put where a mark belongs must not hold start-up.
+int openMark(const MarkPlace& place, const char* name, int flags)
+{
+    const int folder = openMarkFolder(place, (flags & O_CREAT) != 0);
+    if (folder < 0)
+        return -1;
+    const std::string file = place.markFile(name).filename().string();
+    const int fd = ::openat(folder, file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    ::close(folder);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::filesystem::path> homeOf(unsigned uid)
+{
+    std::string buffer(16384, '\0');
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
+        || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(found->pw_dir);
+}
+
+bool onlyNameCharacters(std::string_view text)
+{
+    if (text.empty() || text.front() == '.')
+        return false;
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+              || c == '_'))
+            return false;
     return true;
 }
 
-bool FileLockInstanceGuard::serviceProgramRunning()
+// What tells this machine from others that share the user's home: its machine id, else its
+// host name; empty when neither can be had.
+std::string machineName()
 {
-    if (!m_folder)
-        return false;
-    const std::string path = (*m_folder / kServiceMarkName).string();
-    // A mark we may not open counts as absent.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool held = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::flock(fd, LOCK_UN);
-    else
-        held = errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
-namespace {
-
-bool isPrivateFolder(const std::filesystem::path& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+    const int fd = ::open("/etc/machine-id", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        char id[33] = {};
+        const ssize_t got = ::read(fd, id, 32);
+        ::close(fd);
+        if (got == 32 && onlyNameCharacters(std::string_view(id, 32)))
+            return std::string(id, 32);
+    }
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && onlyNameCharacters(host))
+        return host;
+    return {};
 }
 
 } // namespace
 
-bool ensurePrivateFolder(const std::filesystem::path& path)
+std::filesystem::path MarkPlace::markFile(const char* name) const
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return isPrivateFolder(path);
+    return folder / (machine.empty() ? std::string(name) : std::string(name) + "." + machine);
 }
 
-std::optional<std::filesystem::path> lockFolder()
+std::vector<MarkPlace> markPlaces(unsigned uid, const std::filesystem::path& root)
 {
-    // A runtime folder that is missing or not this user's own (one left in the environment by
-    // su, say) holds no mark, and every copy started would run: fall back as if it were unset.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime))
-        return std::filesystem::path(runtime);
-    const char* temp = std::getenv("TMPDIR");
-    const std::filesystem::path base = temp && temp[0] == '/' ? temp : "/tmp";
-    std::filesystem::path folder = base / ("kavlo-rx4-" + std::to_string(::getuid()));
-    if (!ensurePrivateFolder(folder))
-        return std::nullopt;
-    return folder;
+    // The runtime folder is made by the login manager for the user's sessions and lives on a
+    // memory file system of this machine: the best place, but it is there only while the user
+    // has a session. The home folder is always there.
+    std::vector<MarkPlace> places;
+    const std::filesystem::path runtime = root / "run" / "user" / std::to_string(uid);
+    places.push_back({runtime, runtime, {}});
+    if (const auto home = homeOf(uid)) {
+        const std::filesystem::path base = root / home->relative_path();
+        places.push_back({base / ".local" / "state" / "kavlo-rx4", base, machineName()});
+    }
+    return places;
 }
 
-std::unique_ptr<InstanceGuard> makeInstanceGuard()
+FileLockInstanceGuard::FileLockInstanceGuard(std::vector<MarkPlace> places) : m_places(std::move(places)) {}
+
+FileLockInstanceGuard::~FileLockInstanceGuard()
 {
-    return std::make_unique<FileLockInstanceGuard>(lockFolder());
+    for (const int fd : m_heldFds)
+        ::close(fd);
+}
+
+InstanceGuard::Mark FileLockInstanceGuard::takeInstanceMark()
+{
+    if (!m_heldFds.empty())
+        return Mark::Taken;
+    // Every copy goes through the places in the same order, so of copies started together the
+    // one that gets the first place's lock is the only one that can get them all.
+    for (const MarkPlace& place : m_places) {
+        const int fd = openMark(place, kInstanceMarkName, O_RDWR | O_CREAT);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_heldFds.push_back(fd);
+            continue;
+        }
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) {
+            for (const int taken : m_heldFds)
+                ::close(taken);
+            m_heldFds.clear();
+            return Mark::HeldByOther;
+        }
+        // A file system without locks: the other places still count.
+    }
+    return m_heldFds.empty() ? Mark::NoSafePlace : Mark::Taken;
+}
+
+bool FileLockInstanceGuard::serviceProgramRunning()
+{
+    for (const MarkPlace& place : m_places) {
+        // A mark we may not open counts as absent.
+        const int fd = openMark(place, kServiceMarkName, O_RDONLY);
+        if (fd < 0)
+            continue;
+        bool held = false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            held = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root)
+{
+    return std::make_unique<FileLockInstanceGuard>(markPlaces(::geteuid(), root));
 }
 
 } // namespace kavlo
