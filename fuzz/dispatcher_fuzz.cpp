@@ -5,7 +5,7 @@
 // from what follows; a byte from 0xF0 on is a user action or timer tick.
 #include "core/device/hid_controller.h"
 #include "core/i18n/language_store.h"
-#include "core/settings/sleeper.h"
+#include "core/session/clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,10 +28,34 @@ public:
     void deliver(const QString&, kavlo::MessageKind) override {}
 };
 
-class NoSleeper final : public kavlo::Sleeper {
+// Pauses take no time; ticks wait until the end of an input, when every waiting one fires once.
+class FuzzClock final : public kavlo::Clock {
 public:
-    void sleep(std::chrono::milliseconds) override {}
+    void pause(std::chrono::milliseconds, Callback callback) override { callback(); }
+    Id callAfter(std::chrono::milliseconds, Callback callback) override
+    {
+        m_ticks.emplace(++m_next, std::move(callback));
+        return m_next;
+    }
+    void cancel(Id id) override { m_ticks.erase(id); }
+    void fireWaitingTicks()
+    {
+        auto waiting = std::move(m_ticks);
+        m_ticks.clear();
+        for (auto& [id, callback] : waiting)
+            callback();
+    }
+
+private:
+    std::map<Id, Callback> m_ticks;
+    Id m_next = 0;
 };
+
+template <class Widget>
+Widget* control(kavlo::MainWindow& form, const char* name)
+{
+    return form.findChild<Widget*>(QString::fromLatin1(name));
+}
 
 class MemoryLanguageStore final : public kavlo::LanguageStore {
 public:
@@ -42,26 +67,26 @@ struct World {
     kavlo::sim::SimController controller;
     kavlo::sim::SimUnit unit{kavlo::sim::Model::CalyxDuo, 1};
     QuietNotifier notifier;
-    NoSleeper sleeper;
+    FuzzClock clock;
     MemoryLanguageStore store;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<kavlo::MainWindow> form;
 };
 
 World* world = nullptr;
 
-void act(MainWindow& form, std::uint8_t action)
+void act(kavlo::MainWindow& form, std::uint8_t action)
 {
     switch (action & 0x0F) {
     case 0: form.session().searchRepeatTick(); break;
     case 1: form.session().searchFinishTick(); break;
     case 2: form.session().pollTick(); break;
-    case 3: control<QPushButton>(&form, "Button_Get_current_parameters")->click(); break;
-    case 4: control<QPushButton>(&form, "Button_Search_Wi_Fi")->click(); break;
-    case 5: control<QPushButton>(&form, "Button_Apply_Save_Wi_Fi")->click(); break;
-    case 6: control<QPushButton>(&form, "Button_Apply_Save_Fan")->click(); break;
-    case 7: control<QPushButton>(&form, "Button_Restore_default_parameters")->click(); break;
-    case 8: control<QPushButton>(&form, "Button_Reset_filter_timer")->click(); break;
-    case 9: control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->setCurrentIndex(control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->count() - 1); break;
+    case 3: control<QPushButton>(form, "Button_Get_current_parameters")->click(); break;
+    case 4: control<QPushButton>(form, "Button_Search_Wi_Fi")->click(); break;
+    case 5: control<QPushButton>(form, "Button_Apply_Save_Wi_Fi")->click(); break;
+    case 6: control<QPushButton>(form, "Button_Apply_Save_Fan")->click(); break;
+    case 7: control<QPushButton>(form, "Button_Restore_default_parameters")->click(); break;
+    case 8: control<QPushButton>(form, "Button_Reset_filter_timer")->click(); break;
+    case 9: control<QComboBox>(form, "ComboBox_Wi_Fi_name")->setCurrentIndex(control<QComboBox>(form, "ComboBox_Wi_Fi_name")->count() - 1); break;
     default: break;
     }
 }
@@ -82,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(*argc, *argv);
     world = new World;
-    world->form = std::make_unique<MainWindow>(kavlo::FormServices{world->controller, world->notifier, world->sleeper,
+    world->form = std::make_unique<kavlo::MainWindow>(kavlo::FormServices{world->controller, world->notifier, world->clock,
                                                                world->store, 1, QStringLiteral("1.0.0")});
     world->controller.plug(world->unit);
     world->controller.start();
@@ -97,7 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    MainWindow& form = *world->form;
+    kavlo::MainWindow& form = *world->form;
     kavlo::HidDevice& device = *form.session().selectedDevice();
     std::size_t pos = 0;
     while (pos < size) {
@@ -118,8 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     if (form.session().selectedDevice() != &device)
         std::abort();
+    // The silent unit leaves each read chain waiting for its answer: the waits run out here, so
+    // no batch is carried into the next input.
+    for (int round = 0; round < 10000 && form.session().busy(); ++round)
+        world->clock.fireWaitingTicks();
+    if (form.session().busy())
+        std::abort();
     // What one input changed must not pile up over millions of them.
     world->unit.clearReceived();
-    control<QComboBox>(&form, "ComboBox_Wi_Fi_name")->clear();
+    control<QComboBox>(form, "ComboBox_Wi_Fi_name")->clear();
     return 0;
 }
