@@ -17,3 +17,10 @@ kavlo_gtest(startup_race_tests
 )
 target_compile_definitions(startup_race_tests PRIVATE KAVLO_STARTUP_PROBE="$<TARGET_FILE:startup_probe>")
 add_dependencies(startup_race_tests startup_probe)
+
+kavlo_gtest(termination_tests
+  reliability/termination_test.cpp
+  LIBS kavlo_test_support
+)
+target_compile_definitions(termination_tests PRIVATE KAVLO_DEMO="$<TARGET_FILE:kavlo-rx4-demo>")
+add_dependencies(termination_tests kavlo-rx4-demo)

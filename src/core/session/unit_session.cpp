@@ -323,6 +323,9 @@ void UnitSession::pollTick()
 
 void UnitSession::enqueue(Batch batch)
 {
+    // Once the program is ending, only a search's end sequence may still start.
+    if (m_finishing && !batch.isSearchEnd)
+        return;
     m_queue.push_back(std::move(batch));
     if (!m_running)
         runNext();

@@ -7,6 +7,7 @@
 #include "core/i18n/language.h"
 #include "core/i18n/text_table.h"
 #include "gui/session/qt_clock.h"
+#include "platform/linux/termination_signals.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
@@ -15,8 +16,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace kavlo {
 namespace {
@@ -89,6 +93,16 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
         }, Qt::SingleShotConnection);
     }
 
+    // A signal closes the window as the user would: a running batch completes first.
+    if (const int signalPipe = catchTerminationSignals(); signalPipe >= 0) {
+        auto* signalNotifier = new QSocketNotifier(signalPipe, QSocketNotifier::Read, &window);
+        QObject::connect(signalNotifier, &QSocketNotifier::activated, &window, [&window, signalPipe] {
+            char drained[16];
+            while (::read(signalPipe, drained, sizeof drained) > 0) {
+            }
+            window.close();
+        });
+    }
     window.session().start();
     if (options.onRunning)
         options.onRunning(window);

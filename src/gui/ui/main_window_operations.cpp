@@ -88,17 +88,23 @@ FanForm MainWindow::fanForm() const
 
 void MainWindow::readSettings()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     if (!m_session.readSettings())
         showMessage(550);
 }
 
 void MainWindow::applyWifiSettings()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     reportApplyStop(m_session.applyWifi(wifiForm()));
 }
 
 void MainWindow::applyFanSettings()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     reportApplyStop(m_session.applyFan(fanForm()));
 }
 
@@ -128,6 +134,8 @@ void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
 
 void MainWindow::searchNetworks()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     if (!m_session.selectedDevice()) {
         showMessage(550);
         return;
@@ -166,12 +174,16 @@ bool MainWindow::filterTimerShown() const
 
 void MainWindow::resetFilterTimer()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     if (!m_session.resetFilterTimer())
         showMessage(550);
 }
 
 void MainWindow::restoreDefaults()
 {
+    if (m_closing)
+        return; // the program is ending: nothing new is started on a unit
     if (!m_session.restoreDefaults())
         showMessage(550);
 }
