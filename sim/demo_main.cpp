@@ -82,7 +82,10 @@ std::optional<DemoOptions> parse(int argc, char** argv)
 // Messages of a scripted session go to the standard error instead of modal boxes.
 class PrintingNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void deliver(const QString& text, kavlo::MessageKind) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
 };
 
 // Runs the event loop until the simulated bus and the unit session have nothing left to do.

@@ -1,11 +1,18 @@
+#include "core/app/command_line.h"
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
+
+#include <iostream>
 
 // The version resource of a Windows build (FileVersion 1.0.0.1, ProductName "KAVLO RX 4") goes in
 // a .rc file beside this one, generated from app/version.h.in like the version constants.
 
 int main(int argc, char* argv[])
 {
+    // Before Qt: --help and --version must work where no display is, and Qt ends the process when
+    // it finds none.
+    if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))
+        return *status;
     kavlo::ProgramOptions options;
     options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
     return kavlo::runProgram(argc, argv, options);

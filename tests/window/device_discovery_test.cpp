@@ -219,6 +219,7 @@ TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
     EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->count(), 1);
     EXPECT_EQ(h.form->session().selectedDevice(), &locked);
     EXPECT_EQ(h.notifier.messages, QStringList{noAccess});
+    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
 
     // Still listed after other changes: not told again.
     h.controller.plug(0x046d, 0xc52b, "USB Receiver");

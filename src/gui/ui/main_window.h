@@ -3,6 +3,7 @@
 #include "core/device/unit_text.h"
 #include "core/session/unit_session.h"
 #include "gui/ui/form_services.h"
+#include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QWidget>
@@ -91,7 +92,7 @@ private:
     void showSelectedUnit();
     void showUpdate(const FormUpdate& update);
     void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
-    void showMessage(int textId);
+    void showMessage(int textId, MessageKind kind = MessageKind::Warning);
     void reportApplyStop(std::optional<ApplyStop> stop);
     WifiForm wifiForm() const;
     std::string nameBytesToSend() const;

@@ -72,7 +72,7 @@ void MainWindow::unitsChanged()
 void MainWindow::unitNotAccessible()
 {
     // Not from inside the rebuild: the message box runs its own event loop.
-    QTimer::singleShot(0, this, [this] { showMessage(kMessageNoAccess); });
+    QTimer::singleShot(0, this, [this] { showMessage(kMessageNoAccess, MessageKind::Error); });
 }
 
 void MainWindow::selectDevice()

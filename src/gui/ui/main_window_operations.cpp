@@ -162,7 +162,7 @@ void MainWindow::networkFound(const std::string& name)
 void MainWindow::searchFoundNothing()
 {
     searchEnded();
-    showMessage(kMessageNoNetworkFound);
+    showMessage(kMessageNoNetworkFound, MessageKind::Information);
 }
 
 void MainWindow::searchEnded()
