@@ -1,3 +1,5 @@
+#include "cli/command_main.h"
+#include "cli/loop_hid_controller.h"
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
 
@@ -6,6 +8,12 @@
 
 int main(int argc, char* argv[])
 {
+    // A command runs on its own loop: no Qt is started and no display is needed.
+    if (argc > 1 && kavlo::cli::isCommand(argv[1])) {
+        return kavlo::cli::runCommandMain(argc, argv, [](kavlo::cli::SteadyLoop& loop) {
+            return std::make_unique<kavlo::cli::LoopHidController>(loop, kavlo::makeHidapiBackend());
+        });
+    }
     kavlo::ProgramOptions options;
     options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
     return kavlo::runProgram(argc, argv, options);
