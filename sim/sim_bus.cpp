@@ -90,6 +90,8 @@ void SimBus::plug(SimUnit& unit)
 {
     if (findPresent(unit))
         return;
+    if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
+        m_numbered.push_back(&unit);
     m_present.push_back(std::make_unique<Device>(*this, unit));
     announceChange();
 }
@@ -117,8 +119,8 @@ void SimBus::setAccessible(SimUnit& unit, bool accessible)
 
 int SimBus::unitNumber(const SimUnit& unit) const
 {
-    const auto it = std::ranges::find_if(m_units, [&unit](const auto& u) { return u.get() == &unit; });
-    return it == m_units.end() ? 0 : static_cast<int>(it - m_units.begin()) + 1;
+    const auto it = std::ranges::find(m_numbered, &unit);
+    return it == m_numbered.end() ? 0 : static_cast<int>(it - m_numbered.begin()) + 1;
 }
 
 SimBus::Device* SimBus::findPresent(const SimUnit& unit) const

@@ -57,7 +57,8 @@ private:
     Clock& m_clock;
     std::vector<std::unique_ptr<Device>> m_present;  // list order
     std::vector<std::unique_ptr<Device>> m_detached; // unplugged while checked out
-    std::vector<std::unique_ptr<SimUnit>> m_units;   // every unit ever plugged, in number order
+    std::vector<std::unique_ptr<SimUnit>> m_units;   // the units the bus keeps
+    std::vector<const SimUnit*> m_numbered;          // every unit ever plugged, in number order
     std::vector<SimUnit*> m_closed;
     std::chrono::milliseconds m_usbDelay{0};
     std::chrono::milliseconds m_unitPeriod{0};
