@@ -1,4 +1,6 @@
 #include "core/app/command_line.h"
+#include "cli/command_main.h"
+#include "cli/loop_hid_controller.h"
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
 
@@ -9,6 +11,12 @@
 
 int main(int argc, char* argv[])
 {
+    // A command runs on its own loop: no Qt is started and no display is needed.
+    if (argc > 1 && kavlo::cli::isCommand(argv[1])) {
+        return kavlo::cli::runCommandMain(argc, argv, [](kavlo::cli::SteadyLoop& loop) {
+            return std::make_unique<kavlo::cli::LoopHidController>(loop, kavlo::makeHidapiBackend());
+        });
+    }
     // Before Qt: --help and --version must work where no display is, and Qt ends the process when
     // it finds none.
     if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))

@@ -89,7 +89,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments)
 std::string usageText()
 {
     std::string text = "Usage: " + std::string(kProgramName) + " [OPTION]...\n"
-                       "Configures KAVLO RX 4 ventilation units plugged in by USB: opens the program's window.\n"
+                       "       " + std::string(kProgramName) + " COMMAND [OPTIONS]\n"
+                       "Configures KAVLO RX 4 ventilation units plugged in by USB: opens the program's window,\n"
+                       "or with a command works on the command line without a window:\n"
+                       "  list, show, backup, apply, set, status, scan, reset-filter, restore-defaults\n"
+                       "(" + std::string(kProgramName) + " COMMAND --help tells more).\n"
                        "\n"
                        "Options:\n";
     for (const OwnOption& option : kOwnOptions) {
