@@ -1,7 +1,6 @@
 // The commands end to end on simulated units, in process and without Qt.
-#include "cli/commands.h"
+#include "cli/command_runner.h"
 #include "core/device/param_codes.h"
-#include "sim/sim_bus.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,74 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using sim::SimUnit;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class Commands : public ::testing::Test {
+class Commands : public ::testing::Test, public CommandRunner {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("kavlo-cli-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "run/user" / std::to_string(::getuid()));
-        fs::permissions(m_root / "run/user" / std::to_string(::getuid()), fs::perms::owner_all);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    // Runs one command line against the plugged units; setUp sees the bus before it starts.
-    Outcome run(std::vector<std::string> args, const std::function<void(sim::SimBus&, SteadyLoop&)>& setUp = {})
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        std::istringstream in(answer);
-        CommandEnvironment env{
-            [&](SteadyLoop& loop) -> std::unique_ptr<HidController> {
-                auto bus = std::make_unique<sim::SimBus>(loop);
-                for (SimUnit* unit : plugged)
-                    bus->plug(*unit);
-                for (SimUnit* unit : closed)
-                    bus->setAccessible(*unit, false);
-                bus->setTraceHook([this](int, std::span<const std::uint8_t> report) {
-                    wire.emplace_back(report.begin(), report.end());
-                });
-                if (setUp)
-                    setUp(*bus, loop);
-                return bus;
-            },
-            [this] { return makeInstanceGuard(m_root); }, out, err, in};
-        env.program = "kavlo-rx4";
-        env.readLimit = std::chrono::seconds(10);
-        env.waitLimit = std::chrono::seconds(5);
-        Outcome result;
-        result.status = runCommand(args, env);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
-    }
-
-    std::string path(const std::string& name) const { return (m_root / name).string(); }
-
-    nlohmann::json showJson(const std::string& unit)
-    {
-        const Outcome shown = run({"show", "--unit", unit, "--json", "--show-secrets"});
-        EXPECT_EQ(shown.status, kExitOk) << shown.err;
-        return nlohmann::json::parse(shown.out);
-    }
-
     SimUnit first{sim::Model::Calyx, 1};
     SimUnit second{sim::Model::Calyx, 2};
     SimUnit duo{sim::Model::CalyxDuo, 3};
-    std::vector<SimUnit*> plugged;
-    std::vector<SimUnit*> closed;
-    std::vector<std::vector<std::uint8_t>> wire;
-    std::string answer;
-
-private:
-    fs::path m_root;
 };
 
 TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
