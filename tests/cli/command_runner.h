@@ -63,6 +63,7 @@ public:
             },
             [this] { return makeInstanceGuard(m_root); }, out, err, in};
         env.program = "kavlo-rx4";
+        env.language = language;
         env.readLimit = std::chrono::seconds(10);
         env.waitLimit = std::chrono::seconds(5);
         Outcome result;
@@ -85,6 +86,7 @@ public:
     std::vector<sim::SimUnit*> closed;
     std::vector<std::vector<std::uint8_t>> wire;
     std::string answer;
+    int language = 1; // English
 
 private:
     std::filesystem::path m_root;

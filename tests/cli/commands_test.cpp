@@ -15,7 +15,6 @@
 namespace kavlo::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using sim::SimUnit;
 
 class Commands : public ::testing::Test, public CommandRunner {
@@ -52,6 +51,32 @@ TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
     EXPECT_EQ(one["settings"], two["settings"]);
     EXPECT_EQ(two["settings"]["slave_number"], 7);
     EXPECT_EQ(two["settings"]["night_timer"], "07:30");
+}
+
+// Every line of `show` has a caption that names its value, in the user's language.
+TEST_F(Commands, ShowCaptionsFitTheirValues)
+{
+    plugged = {&first, &duo};
+    duo.setValue(ParamSlaveIpMode, std::string(1, '\0'));
+    struct Case {
+        int language;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1,
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "SLAVE IP address (DHCP / Static) [slave_ip_mode]: Static\n",
+          "SLAVE IP address [slave_address]: 192.168.4.2\n", "New Wi-Fi password [wifi_password]: ********\n",
+          "Humidity control scenario [humidity_scenario]: Boost and switch to exhaust mode\n"}},
+        {4,
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "Slave-IP-Adresse (DHCP / Statisch) [slave_ip_mode]: Statisch\n"}},
+    };
+    for (const Case& c : cases) {
+        language = c.language;
+        const Outcome shown = run({"show", "--unit", "2"});
+        ASSERT_EQ(shown.status, kExitOk) << shown.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(shown.out.find(line), std::string::npos) << line << "in\n" << shown.out;
+    }
 }
 
 TEST_F(Commands, BackupNeverOverwritesWithoutForce)
