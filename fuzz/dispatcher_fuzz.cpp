@@ -25,7 +25,7 @@ namespace {
 
 class QuietNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString&) override {}
+    void deliver(const QString&, kavlo::MessageKind) override {}
 };
 
 // Pauses take no time; ticks wait until the end of an input, when every waiting one fires once.

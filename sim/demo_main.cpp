@@ -1,6 +1,8 @@
 // The program with simulated units in place of the computer's HID devices, so anyone can use it
 // without a unit.
+#include "cli/command_main.h"
 #include "core/app/instance_guard.h"
+#include "sim/sim_bus.h"
 #include "gui/app/startup.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,13 +31,14 @@ struct DemoOptions {
     std::optional<std::string> markRoot;
     bool read = false;
     bool script = false;
+    int command = 0; // where a command starts in argv; 0 for the window
 };
 
 void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
                "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n"
-               "                      [--mark-root DIR]\n"
+               "                      [--mark-root DIR] [COMMAND [OPTIONS]]\n"
                "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n",
                stderr);
 }
@@ -54,6 +58,10 @@ std::optional<DemoOptions> parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (kavlo::cli::isCommand(arg)) {
+            options.command = i;
+            return options;
+        }
         if (arg == "--read") {
             options.read = true;
         } else if (arg == "--script") {
@@ -82,7 +90,10 @@ std::optional<DemoOptions> parse(int argc, char** argv)
 // Messages of a scripted session go to the standard error instead of modal boxes.
 class PrintingNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void deliver(const QString& text, kavlo::MessageKind) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
 };
 
 // Runs the event loop until the simulated bus and the unit session have nothing left to do.
@@ -138,6 +149,46 @@ void runSession(kavlo::MainWindow& window, kavlo::sim::SimController& controller
     pick(window, "ComboBox_Language", 1);
 }
 
+// A command against the simulated units, on the command's own loop, without Qt.
+int runDemoCommand(const DemoOptions& demo, int argc, char** argv)
+{
+    std::string error;
+    auto units = kavlo::sim::makeUnits(demo.units, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "kavlo-rx4-demo: %s\n", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace{nullptr, &std::fclose};
+    if (demo.trace) {
+        trace.reset(std::fopen(demo.trace->c_str(), "w"));
+        if (!trace) {
+            std::fprintf(stderr, "kavlo-rx4-demo: %s: %s\n", demo.trace->c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    auto makeBus = [&units, &trace](kavlo::cli::SteadyLoop& loop) -> std::unique_ptr<kavlo::HidController> {
+        auto bus = std::make_unique<kavlo::sim::SimBus>(loop);
+        for (auto& unit : units)
+            bus->plug(std::move(unit));
+        if (trace) {
+            bus->setTraceHook([file = trace.get()](int unit, std::span<const std::uint8_t> report) {
+                const std::string line = kavlo::sim::traceLine(unit, report) + '\n';
+                std::fwrite(line.data(), 1, line.size(), file);
+                std::fflush(file);
+            });
+        }
+        bus->startUnitClock();
+        return bus;
+    };
+    std::function<std::unique_ptr<kavlo::InstanceGuard>()> makeGuard;
+    if (demo.markRoot)
+        makeGuard = [root = *demo.markRoot] { return kavlo::makeInstanceGuard(root); };
+    // The command sees its own name first, then its words.
+    std::vector<char*> words{argv[0]};
+    words.insert(words.end(), argv + demo.command, argv + argc);
+    return kavlo::cli::runCommandMain(static_cast<int>(words.size()), words.data(), makeBus, makeGuard);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -147,6 +198,9 @@ int main(int argc, char* argv[])
         usage();
         return 2;
     }
+
+    if (demo->command > 0)
+        return runDemoCommand(*demo, argc, argv);
 
     // The controller must outlive the window: the window gives its devices back when it closes.
     kavlo::sim::SimController* controller = nullptr;

@@ -3,3 +3,10 @@ if(TARGET kavlo_test_sim)
     window/sim_smoke_test.cpp
     LIBS kavlo_test_sim)
 endif()
+
+# The message boxes, opened for real.
+if(TARGET kavlo_test_support)
+  kavlo_gtest(gui_tests
+    gui/message_box_test.cpp
+    LIBS kavlo_test_support)
+endif()

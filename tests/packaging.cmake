@@ -6,3 +6,9 @@ add_test(NAME packaging_udev_rule_parses
 add_test(NAME packaging_maintainer_scripts
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer_scripts_test ${PROJECT_SOURCE_DIR}/packaging/debian)
 set_tests_properties(packaging_udev_rule_parses packaging_maintainer_scripts PROPERTIES SKIP_RETURN_CODE 77)
+
+# The check the fresh-install test runs, here on the build machine's fonts.
+if(KAVLO_GUI)
+  add_test(NAME packaging_caption_check COMMAND kavlo-rx4-caption-check)
+  set_tests_properties(packaging_caption_check PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -369,6 +369,24 @@ TEST_F(Session, TheSearchGoesOnWithoutAUnitAndReachesTheUnitSelectedNext)
     EXPECT_EQ(next.received, searchStartAt(4000));
 }
 
+TEST_F(Session, TurningToAnotherUnitMidSearchEndsTheSearchOnTheFirst)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    clock.runUntil(100);
+    ASSERT_EQ(session.selectedIndex(), 0);
+    a->received.clear();
+    other.received.clear();
+    session.startSearch();
+    clock.runUntil(1000);
+    session.select(1);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->received, joined({searchStartAt(100), searchEndAt(1000)}));
+    EXPECT_EQ(other.requests(), std::vector<int>{ParamSerialNumber});
+    EXPECT_FALSE(session.searching());
+    EXPECT_EQ(listener.foundNothing, 0);
+}
+
 TEST_F(Session, ASearchWithoutAReplyGivesUpAfterTenSeconds)
 {
     session.startSearch();

@@ -97,7 +97,8 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
         {590, kPl, "Proszę o zamknięcie \"Service KAVLO RX 4\""},
         {590, kNo, "Vennligst lukk \"Service KAVLO RX 4\""},
         {590, kSv, "Stäng av \"Service KAVLO RX 4\""},
-        {590, kFi, "Sulje KAVLO RX 4"},
+        // Delivered as "Sulje KAVLO RX 4", which told the user to close this program.
+        {590, kFi, "Sulje \"Service KAVLO RX 4\" -ohjelma"},
         {360, kDe, " %RF"},
         {360, kRu, " %RH"},
         {360, kEn, " %RH"},
@@ -143,8 +144,8 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
             EXPECT_FALSE(entry.empty()) << where(id, column);
             EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
         }
-    EXPECT_FALSE(text(kMessageNoMarkPlace, kFi).empty());
-    EXPECT_TRUE(text(kMessageNoMarkPlace + 10, kRu).empty());
+    EXPECT_FALSE(text(kMessageOk, kFi).empty());
+    EXPECT_TRUE(text(kMessageOk + 10, kRu).empty());
 }
 
 // A column that repeats the English text is an untranslated row, unless the word is the one the
@@ -163,11 +164,12 @@ TEST(TextTable, OtherColumnsAreTranslated)
         {"DHCP", "*"},
         {"S/N:", "*"},
         {" %RH", "*"},
-        {"Master", "de da no sv"},
-        {"Slave", "de da no"},
+        {"Master", "de da pl no sv"},
+        {"Slave", "de da pl no"},
         {"Filter", "de da no sv"},
         {"Information", "da sv"},
         {"Version: ", "de da sv"},
+        {"OK", "de da pl no sv fi"},
     };
     for (int id = 0; id < kMessageCount * 10; id += 10) {
         const std::string_view english = text(id, kEnglish);
@@ -184,8 +186,9 @@ TEST(TextTable, OtherColumnsAreTranslated)
     }
 }
 
-// Pieces that are joined to numbers or to another caption carry their blanks in every language;
-// no other entry begins or ends with a blank.
+// Pieces that are joined to numbers or to another caption carry their blanks in every language
+// (Chinese ends them with a full-width colon, which brings its own space); no other entry begins
+// or ends with a blank.
 TEST(TextTable, BlanksBelongToComposedPiecesOnly)
 {
     struct Piece {
@@ -211,11 +214,21 @@ TEST(TextTable, BlanksBelongToComposedPiecesOnly)
             EXPECT_EQ(entry.find_first_not_of(' '), leading) << where(id, column);
             const bool germanNameMessage = id == 570 && column == kDe; // delivered with a trailing blank
             if (colonBlank) {
-                EXPECT_TRUE(entry.ends_with(": ")) << where(id, column);
+                EXPECT_TRUE(entry.ends_with(column == kZh ? "\uFF1A" : ": ")) << where(id, column);
             } else if (!germanNameMessage) {
                 EXPECT_NE(entry.back(), ' ') << where(id, column);
             }
         }
+}
+
+// Chinese text takes the full-width colon; an ASCII one belongs only after Latin letters ("S/N:").
+TEST(TextTable, ChineseColonsAreFullWidthAfterChineseText)
+{
+    for (int id = 0; id < kMessageCount * 10; id += 10) {
+        const std::string_view entry = text(id, kZh);
+        for (std::size_t at = entry.find(':'); at != std::string_view::npos; at = entry.find(':', at + 1))
+            EXPECT_TRUE(at > 0 && static_cast<unsigned char>(entry[at - 1]) < 0x80) << where(id, kZh);
+    }
 }
 
 TEST(Captions, ComposedInOtherLanguages)
@@ -224,7 +237,7 @@ TEST(Captions, ComposedInOtherLanguages)
     EXPECT_EQ(filterTimerText(seconds, kDe), "Tage: 01    Std.: 10    Min.: 17    Sek.: 36");
     EXPECT_EQ(filterTimerText(seconds, kRu), "Дни: 01    Часы: 10    Минуты: 17    Секунды: 36");
     EXPECT_EQ(filterTimerText(0, kFi), "Päivät: 00    Tunnit: 00    Minuutit: 00    Sekunnit: 00");
-    EXPECT_EQ(filterTimerText(0xFFFFFF, kZh), "天: 194    小时: 04    分钟: 20    秒: 15");
+    EXPECT_EQ(filterTimerText(0xFFFFFF, kZh), "天：194    小时：04    分钟：20    秒：15");
     EXPECT_EQ(humidityReadout(12, kDe), "60 %RF");
     EXPECT_EQ(humidityReadout(16, kZh), "80 %RH");
     EXPECT_EQ(versionCaption("1.0.0", kUk), "Версія: 1.0.0");

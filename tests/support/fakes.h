@@ -16,11 +16,18 @@
 
 namespace kavlo::test {
 
-// Keeps the messages instead of showing boxes.
+// Keeps the messages, and how grave each is, instead of showing boxes.
 class RecordingNotifier final : public Notifier {
 public:
-    void showMessage(const QString& text) override { messages << text; }
     QStringList messages;
+    std::vector<MessageKind> kinds;
+
+private:
+    void deliver(const QString& text, MessageKind kind) override
+    {
+        messages << text;
+        kinds.push_back(kind);
+    }
 };
 
 // Pauses take no time and are kept in order; timer ticks wait until a test fires them (most tests

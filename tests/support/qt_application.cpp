@@ -3,7 +3,6 @@
 #include "gui/ui/window_style.h"
 
 #include <QApplication>
-#include <QFont>
 
 namespace kavlo::test {
 namespace {
@@ -20,10 +19,7 @@ void QtApplicationEnvironment::SetUp()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     application = new QApplication(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(windowFontFamily());
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    applyProgramLook();
 }
 
 void QtApplicationEnvironment::TearDown()

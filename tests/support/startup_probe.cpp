@@ -22,7 +22,7 @@ namespace {
 
 class PrintingNotifier final : public kavlo::Notifier {
 public:
-    void showMessage(const QString& text) override { std::cout << text.toStdString() << std::endl; }
+    void deliver(const QString& text, kavlo::MessageKind) override { std::cout << text.toStdString() << std::endl; }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "support/form_harness.h"
+#include "gui/ui/caption_fit.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/window_style.h"
 #include "support/window_controls.h"
@@ -324,49 +325,13 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
     }
 }
 
-// Width a caption needs against the width its control gives it; lines of a wrapped caption each
-// on their own.
-std::pair<int, int> captionRoom(const QWidget* control)
-{
-    const QStyle* style = control->style();
-    if (auto* button = qobject_cast<const QPushButton*>(control)) {
-        int widest = 0;
-        for (const QString& line : button->text().split(QLatin1Char('\n')))
-            widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
-        return {widest + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button), button->width()};
-    }
-    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const bool radio = qobject_cast<const QRadioButton*>(control) != nullptr;
-        const QRect contents =
-            style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
-        return {button->fontMetrics().horizontalAdvance(button->text()), contents.width()};
-    }
-    return {control->sizeHint().width(), control->width()};
-}
-
 TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
 {
     for (int language = 0; language < kLanguageCount; ++language) {
         FormHarness h(language);
-        for (const bool master : {true, false}) {
-            // Both password captions and the slider read-outs at their widest.
-            h.find<QRadioButton>(master ? "RadioButton_master" : "RadioButton_slave")->setChecked(true);
-            control<QSlider>(&*h.form, "TrackBar_Humidity_sensor")->setValue(16);
-            control<QSlider>(&*h.form, "TrackBar_External_sensor2")->setValue(20);
-            h.form->showLanguage(language);
-            for (const QWidget* control : h.form->findChildren<QWidget*>()) {
-                const bool captioned = qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control);
-                if (!captioned || control->objectName().isEmpty())
-                    continue;
-                const auto [needed, given] = captionRoom(control);
-                EXPECT_LE(needed, given)
-                    << "language " << language << ": " << control->objectName().toStdString() << " \""
-                    << captionOf(*h.form, control->objectName()).toStdString() << '"';
-            }
-        }
+        for (const CaptionMisfit& misfit : captionMisfits(*h.form))
+            ADD_FAILURE() << "language " << language << ": " << misfit.control.toStdString() << " \""
+                          << misfit.caption.toStdString() << "\" needs " << misfit.needed << " px, has " << misfit.given;
     }
 }
 
@@ -459,6 +424,7 @@ TEST(MainWindow, ALanguageThatCannotBeStoredIsReportedAndNotTaken)
     emit control<QComboBox>(&form, "ComboBox_Language")->activated(9);
 
     EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, kEnglish)});
+    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
     EXPECT_EQ(form.languageIndex(), kEnglish);
     EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Language")->currentIndex(), kEnglish);
     EXPECT_EQ(control<QLabel>(&form, "Label_Choose_device")->text(), QStringLiteral("marker"));

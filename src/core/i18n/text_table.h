@@ -19,7 +19,8 @@ inline constexpr int kMessageNoNetworkFound = 670;  // a search ended without a 
 inline constexpr int kMessageNameTooLong = 680;      // the network name is over 32 bytes
 inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 63 bytes
 inline constexpr int kMessageNoMarkPlace = 700;      // a second copy could not be kept from starting
-inline constexpr int kMessageCount = 71;
+inline constexpr int kMessageOk = 710;               // the button that closes a message box
+inline constexpr int kMessageCount = 72;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

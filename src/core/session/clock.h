@@ -19,6 +19,9 @@ public:
     // A timer tick: callback runs once after delay unless cancelled first. Never returns 0.
     virtual Id callAfter(std::chrono::milliseconds delay, Callback callback) = 0;
     virtual void cancel(Id id) = 0;
+    // Runs callback once the events waiting now have been handled, with no pause on the wire.
+    // Clocks without an event loop of their own run it at once.
+    virtual void defer(Callback callback) { callback(); }
 };
 
 // A repeating timer on a Clock. Switching on a timer that is already on keeps its running

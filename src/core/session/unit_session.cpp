@@ -143,6 +143,9 @@ void UnitSession::select(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_units.size()))
         return;
+    // A unit the user turns away from mid-search is not left in pass-through: its search ends.
+    if (const UnitEntry* before = selectedUnit(); before && index != m_selected && searchUnderWay())
+        endSearchOn(before->path);
     m_selected = index;
     sendParameter(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
 }
@@ -269,6 +272,27 @@ void UnitSession::searchGiveUpTick()
         m_listener->searchFoundNothing();
 }
 
+bool UnitSession::searchUnderWay() const
+{
+    return searching() || m_searchGiveUp != 0;
+}
+
+void UnitSession::endSearchOn(const std::string& unitPath)
+{
+    m_searchRepeatTimer.switchOff();
+    m_searchFinishTimer.switchOff();
+    if (m_searchGiveUp != 0) {
+        m_clock.cancel(m_searchGiveUp);
+        m_searchGiveUp = 0;
+    }
+    std::erase_if(m_queue, [&unitPath](const Batch& batch) { return batch.isSearchEnd && batch.unitPath == unitPath; });
+    Batch batch = batchFor(sendSearchEnd, unitPath);
+    batch.isSearchEnd = true;
+    enqueue(std::move(batch));
+    if (m_listener)
+        m_listener->searchEnded();
+}
+
 bool UnitSession::searching() const
 {
     return m_searchRepeatTimer.isOn() || m_searchFinishTimer.isOn();
@@ -353,12 +377,23 @@ void UnitSession::runNext()
 void UnitSession::advance()
 {
     const std::uint64_t serial = m_runSerial;
+    int sentThisTurn = 0;
     while (m_running && serial == m_runSerial && !m_running->steps.empty()) {
         Step step = std::move(m_running->steps.front());
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
             sendParameter(deviceAt(m_running->unitPath), step.code, step.payload);
+            // A USB write takes about a millisecond: a long run of them goes out a few at a time,
+            // with the window's own events in between, and in the same order.
+            if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
+                && m_running->steps.front().kind == Step::Kind::Send) {
+                m_clock.defer([this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
+                    if (!alive.expired() && serial == m_runSerial)
+                        advance();
+                });
+                return;
+            }
             break;
         case Step::Kind::Pause:
             // A pause cannot be cancelled: one that ends after the session is gone does nothing.

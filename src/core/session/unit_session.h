@@ -37,6 +37,8 @@ public:
     virtual void networkFound(const std::string& /*name*/) {}
     // A search ended without a single reply.
     virtual void searchFoundNothing() {}
+    // A search was ended before its time: the user turned to another unit.
+    virtual void searchEnded() {}
     // A unit is listed that this user may not open; told once while such a unit stays listed.
     virtual void unitNotAccessible() {}
     // Whether the filter timer is on display, so the poll asks for it too.
@@ -60,6 +62,8 @@ class UnitSession {
 public:
     // How long the read chain waits for the answer to its request before it stops there.
     static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    // Writes sent in one go before the session lets the event loop turn.
+    static constexpr int kSendsPerTurn = 4;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
     static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
@@ -140,6 +144,8 @@ private:
     void advance();
     void endRunningBatch();
     void queueSearchEnd();
+    bool searchUnderWay() const;
+    void endSearchOn(const std::string& unitPath);
     HidDevice* deviceAt(const std::string& path) const;
     void releaseUnits();
     void tellNoAccessOnce();

@@ -13,7 +13,6 @@
 #include "gui/ui/window_style.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
@@ -44,10 +43,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(windowFontFamily());
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    applyProgramLook();
     QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
 
     QSettingsLanguageStore languageStore;
@@ -55,7 +51,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     const int languageIndex = chooseStartLanguage(
         systemLanguageCode(), stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 
-    MessageBoxNotifier messageBoxes;
+    MessageBoxNotifier messageBoxes([languageIndex] { return languageIndex; });
     Notifier& notifier = options.notifier ? *options.notifier : messageBoxes;
     const auto tell = [&notifier, languageIndex](int messageId) {
         const std::string_view message = text(messageId, languageIndex);
@@ -83,6 +79,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     MainWindow window({*controller, notifier, clock, languageStore, languageIndex,
                        QString::fromLatin1(kProgramVersion)});
     messageBoxes.setParent(&window);
+    messageBoxes.setLanguage([&window] { return window.languageIndex(); });
     centreOnScreen(window);
     window.show();
 

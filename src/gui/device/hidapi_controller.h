@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/device/backend_device_list.h"
 #include "core/device/device_watch.h"
 #include "core/device/hid_backend.h"
 #include "core/device/hid_controller.h"
+#include "platform/linux/hidapi_backend.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,19 +15,11 @@
 
 namespace kavlo {
 
-class BackendDevice;
-
-// The system's HID access through hidapi on hidraw.
-std::unique_ptr<HidBackend> makeHidapiBackend();
 // A udev monitor of the hidraw subsystem.
 std::unique_ptr<DeviceWatch> makeUdevDeviceWatch();
 
-// The HID controller of the program. The device list keeps its order across changes: devices
-// still present keep their places, new ones join at the end.
-//
-// Each checked-out device that could be opened has two handles on its node: one read by its
-// reader thread only, one written from the user-interface thread only, so reads and writes
-// never meet inside the HID library and a write never waits for a read's timeout.
+// The HID controller of the program: the device list of the system's HID backend (see
+// BackendDeviceList), rebuilt on udev events or, without them, by comparing enumerations.
 class HidapiController final : public QObject, public HidController {
 public:
     struct Options {
@@ -49,12 +43,9 @@ public:
     void checkIn(HidDevice* device) override;
 
 private:
-    struct Entry;
-
     void scheduleRebuild();
     void rebuild();
     void poll();
-    void refreshList(std::vector<HidDeviceInfo> found);
 
     std::unique_ptr<HidBackend> m_backend;
     std::unique_ptr<DeviceWatch> m_watch;
@@ -62,8 +53,8 @@ private:
     bool m_started = false;
     QTimer m_settleTimer;
     QTimer m_pollTimer;
-    std::vector<Entry> m_entries;
-    std::vector<std::unique_ptr<BackendDevice>> m_checkedOut;
+    // Last, so readers end before the timers and the backend go.
+    BackendDeviceList m_devices;
 };
 
 } // namespace kavlo

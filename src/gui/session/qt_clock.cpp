@@ -24,6 +24,11 @@ void QtClock::cancel(Id id)
         killTimer(timerId);
 }
 
+void QtClock::defer(Callback callback)
+{
+    QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
+}
+
 void QtClock::timerEvent(QTimerEvent* event)
 {
     const int id = event->timerId();

@@ -17,6 +17,7 @@ public:
     void pause(std::chrono::milliseconds duration, Callback callback) override;
     Id callAfter(std::chrono::milliseconds delay, Callback callback) override;
     void cancel(Id id) override;
+    void defer(Callback callback) override;
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -253,7 +253,7 @@ void MainWindow::changeLanguage()
     if (picked < 0 || picked >= kLanguageCount)
         return;
     if (!m_services.languageStore.write(picked)) {
-        showMessage(kMessageLanguageNotSaved);
+        showMessage(kMessageLanguageNotSaved, MessageKind::Error);
         // The list goes back to the language that is still in use.
         m_ui->ComboBox_Language->setCurrentIndex(m_languageIndex);
         return;
@@ -267,9 +267,9 @@ QString MainWindow::textOf(int id) const
     return fromUtf8(text(id, m_languageIndex));
 }
 
-void MainWindow::showMessage(int textId)
+void MainWindow::showMessage(int textId, MessageKind kind)
 {
-    m_services.notifier.showMessage(textOf(textId));
+    m_services.notifier.showMessage(textOf(textId), kind);
 }
 
 void MainWindow::showUncut(QLineEdit* edit, const QString& text)

@@ -3,10 +3,12 @@
 #include "core/device/unit_text.h"
 #include "core/session/unit_session.h"
 #include "gui/ui/form_services.h"
+#include "gui/ui/notifier.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +77,7 @@ private:
     void formChanged(const std::vector<FormUpdate>& updates) override;
     void networkFound(const std::string& name) override;
     void searchFoundNothing() override;
+    void searchEnded() override;
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
 
@@ -88,9 +91,10 @@ private:
     void disablePasswordIfOpenOwnNetwork();
 
     void showSelectedUnit();
+    void describeUnitEntry(int index);
     void showUpdate(const FormUpdate& update);
     void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
-    void showMessage(int textId);
+    void showMessage(int textId, MessageKind kind = MessageKind::Warning);
     void reportApplyStop(std::optional<ApplyStop> stop);
     WifiForm wifiForm() const;
     std::string nameBytesToSend() const;
@@ -111,6 +115,8 @@ private:
     // The network name shown before a search put its waiting text in the field.
     std::optional<QString> m_nameBeforeSearch;
     bool m_closing = false;
+    // The serial number each unit told, by device path, for the device list's descriptions.
+    std::map<std::string, QString> m_serials;
 };
 
 } // namespace kavlo

@@ -161,10 +161,15 @@ void MainWindow::networkFound(const std::string& name)
 
 void MainWindow::searchFoundNothing()
 {
+    searchEnded();
+    showMessage(kMessageNoNetworkFound, MessageKind::Information);
+}
+
+void MainWindow::searchEnded()
+{
     if (m_nameBeforeSearch)
         showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), *m_nameBeforeSearch);
     m_nameBeforeSearch.reset();
-    showMessage(kMessageNoNetworkFound);
 }
 
 bool MainWindow::filterTimerShown() const

@@ -1,13 +1,66 @@
 #include "gui/ui/notifier.h"
 
+#include "core/i18n/text_table.h"
+
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 
 namespace kavlo {
+namespace {
 
-void MessageBoxNotifier::showMessage(const QString& text)
+QMessageBox::Icon iconOf(MessageKind kind)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KAVLO RX 4"), text, QMessageBox::Ok, m_parent);
+    switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+// Qt places a box by guessing a title bar of 40 pixels where it knows none, so on some desktops it
+// sits well above the middle. This one is centred on its window, once it knows its final size,
+// which it takes only as it is shown; without a window Qt centres it on the screen.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QWidget* parent = parentWidget()) {
+            // Frames, since move() places the frame.
+            QRect frame = frameGeometry();
+            frame.moveCenter(parent->window()->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+} // namespace
+
+void MessageBoxNotifier::deliver(const QString& text, MessageKind kind)
+{
+    CentredMessageBox box(iconOf(kind), QStringLiteral("KAVLO RX 4"), text, QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
+    const std::string_view ok = kavlo::text(kMessageOk, m_language ? m_language() : kEnglish);
+    // A button of our own: it takes the caption in the program's language, and no icon.
+    QPushButton* button = box.addButton(QString::fromUtf8(ok.data(), static_cast<qsizetype>(ok.size())),
+                                        QMessageBox::AcceptRole);
+    box.setDefaultButton(button);
+    box.setEscapeButton(button);
+    // Room around the text, and a width in which a short message does not look squeezed; a long
+    // one still widens the box and wraps.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int margin = box.fontMetrics().height() + 2;
+        grid->setContentsMargins(margin, margin, margin, margin * 3 / 4);
+        grid->setVerticalSpacing(margin);
+        grid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * 48, 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
 }
 

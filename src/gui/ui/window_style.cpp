@@ -2,6 +2,8 @@
 
 #include "gui/ui/icon_pixels.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
@@ -73,6 +75,14 @@ QString windowFontFamily()
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
     return family;
+}
+
+void applyProgramLook()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(windowFontFamily());
+    font.setPixelSize(11);
+    QApplication::setFont(font);
 }
 
 QString wrapToWidth(const QString& text, const QWidget* widget, int width)

@@ -24,6 +24,10 @@ QIcon builtInIcon(const QString& name);
 // none, otherwise the system's sans serif. Needs a QGuiApplication.
 QString windowFontFamily();
 
+// The look the window is laid out for: the Fusion style and the window's font at 11 pixels.
+// Needs a QApplication.
+void applyProgramLook();
+
 // Breaks text at blanks so that each line fits width pixels in the widget's font; a single word
 // longer than the width stays whole.
 QString wrapToWidth(const QString& text, const QWidget* widget, int width);

@@ -1,0 +1,145 @@
+#include "platform/linux/hidapi_backend.h"
+
+#include "platform/linux/node_reader.h"
+
+#include <hidapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace kavlo {
+
+// ---- hidapi on hidraw ------------------------------------------------------------------------
+
+namespace {
+
+// Writes go through the HID library. Reads take the hidraw node directly, as the library's own
+// hidraw reads do, but on a descriptor that a stop can wake: a read then waits for the next report
+// however long that takes, and an idle unit costs the reader no wake-ups. The handle that only
+// writes keeps its read descriptor unread; the kernel drops what that one cannot hold.
+class HidapiHandle final : public HidHandle {
+public:
+    HidapiHandle(hid_device* device, const std::string& path) : m_device(device), m_reader(path) {}
+    ~HidapiHandle() override { hid_close(m_device); }
+    HidapiHandle(const HidapiHandle&) = delete;
+    HidapiHandle& operator=(const HidapiHandle&) = delete;
+
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override { return m_reader.read(buffer, timeoutMs); }
+
+    bool wakeable() const override { return m_reader.wakeable(); }
+    void interrupt() override { m_reader.interrupt(); }
+
+    bool write(std::span<const std::uint8_t> report) override
+    {
+        return hid_write(m_device, report.data(), report.size()) == static_cast<int>(report.size());
+    }
+
+private:
+    hid_device* m_device;
+    NodeReader m_reader;
+};
+
+// The library gives the product string as wide characters: UTF-32 code points on Linux.
+std::string toUtf8(const wchar_t* text)
+{
+    std::string utf8;
+    for (; text && *text; ++text) {
+        auto point = static_cast<std::uint32_t>(*text);
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            point = 0xFFFD;
+        if (point < 0x80) {
+            utf8.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (point >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else if (point < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (point >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (point >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+// The descriptor as the kernel parsed it from the device, beside the hidraw node in sysfs.
+std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& devicePath)
+{
+    const auto node = std::filesystem::path(devicePath).filename();
+    if (node.empty())
+        return std::nullopt;
+    std::ifstream file(std::filesystem::path("/sys/class/hidraw") / node / "device" / "report_descriptor",
+                       std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    // A descriptor is at most a few kilobytes; never read an endless file whole.
+    constexpr std::size_t kMaxDescriptorBytes = 65536;
+    std::vector<std::uint8_t> bytes(kMaxDescriptorBytes);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+class HidapiBackend final : public HidBackend {
+public:
+    HidapiBackend() : m_initialised(hid_init() == 0) {}
+    ~HidapiBackend() override
+    {
+        if (m_initialised)
+            hid_exit();
+    }
+    HidapiBackend(const HidapiBackend&) = delete;
+    HidapiBackend& operator=(const HidapiBackend&) = delete;
+
+    std::vector<HidDeviceInfo> enumerate() override
+    {
+        std::vector<HidDeviceInfo> found;
+        if (!m_initialised)
+            return found;
+        hid_device_info* list = hid_enumerate(0, 0);
+        std::set<std::string> seen;
+        // A node appears once per top-level collection; the program wants each node once.
+        for (const hid_device_info* info = list; info; info = info->next) {
+            if (!info->path || !seen.insert(info->path).second)
+                continue;
+            found.push_back({info->path, info->vendor_id, info->product_id, toUtf8(info->product_string)});
+        }
+        hid_free_enumeration(list);
+        return found;
+    }
+
+    std::unique_ptr<HidHandle> open(const std::string& path) override
+    {
+        if (!m_initialised)
+            return nullptr;
+        hid_device* device = hid_open_path(path.c_str());
+        if (!device)
+            return nullptr;
+        return std::make_unique<HidapiHandle>(device, path);
+    }
+
+    std::optional<ReportLengths> reportLengths(const std::string& path) override
+    {
+        const auto descriptor = readSysfsDescriptor(path);
+        if (!descriptor)
+            return std::nullopt;
+        return parseReportDescriptor(*descriptor);
+    }
+
+private:
+    bool m_initialised;
+};
+
+} // namespace
+
+std::unique_ptr<HidBackend> makeHidapiBackend()
+{
+    return std::make_unique<HidapiBackend>();
+}
+
+} // namespace kavlo

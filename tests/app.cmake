@@ -1,0 +1,7 @@
+# The installed program's command line, run as a real process without a display.
+if(NOT TARGET kavlo-rx4)
+  return()
+endif()
+
+add_test(NAME app_command_line_without_display
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/command_line_without_display $<TARGET_FILE:kavlo-rx4>)
