@@ -1,10 +1,13 @@
 #include "gui/ui/ipv4_address_edit.h"
 
+#include "gui/ui/crisp_painting.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
@@ -49,6 +52,11 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
         field->setMaxLength(3);
         field->setValidator(validator);
         field->setAutoFillBackground(false);
+        // The field shows through: a field that filled its own ground would, at 150 %, cover
+        // the border that runs along it.
+        QPalette see = field->palette();
+        see.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(see);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
         layout->addWidget(field, 1);
@@ -159,6 +167,12 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
             field->setText(QStringLiteral("0"));
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void Ipv4AddressEdit::paintEvent(QPaintEvent*)
+{
+    const QColor border = outlineTone(palette());
+    paintCrispEdges(this, 1, border, border);
 }
 
 void Ipv4AddressEdit::changeEvent(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/crisp_painting.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
 #include "ui_main_window.h"
@@ -81,6 +82,8 @@ void MainWindow::setUpLook()
             child->setFont(font);
         }
     }
+
+    paintCrisply(this);
 
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusRed);
     setBackgroundColour(m_ui->Panel_Wi_Fi_State_connection, kStatusRed);
