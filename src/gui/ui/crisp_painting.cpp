@@ -60,26 +60,6 @@ int devicePixels(qreal logical, qreal ratio)
     return std::max(1, static_cast<int>(std::lround(logical * ratio)));
 }
 
-} // namespace
-
-QColor outlineTone(const QPalette& colours)
-{
-    return colours.color(QPalette::Window).darker(140);
-}
-
-void paintCrispEdges(QWidget* widget, int lineWidth, const QColor& topLeft, const QColor& bottomRight)
-{
-    QPainter painter(widget);
-    const qreal edge = devicePixels(lineWidth, painter.device()->devicePixelRatio());
-    const QRectF place = toDevicePixels(painter, widget);
-    painter.fillRect(QRectF(place.left(), place.top(), place.width(), edge), topLeft);
-    painter.fillRect(QRectF(place.left(), place.top(), edge, place.height()), topLeft);
-    painter.fillRect(QRectF(place.left(), place.bottom() - edge, place.width(), edge), bottomRight);
-    painter.fillRect(QRectF(place.right() - edge, place.top(), edge, place.height()), bottomRight);
-}
-
-namespace {
-
 void paintPanelEdges(QFrame* panel, int lineWidth)
 {
     // The lit edges must show against what lies around the panel, not against the panel's own
@@ -171,6 +151,22 @@ protected:
 };
 
 } // namespace
+
+QColor outlineTone(const QPalette& colours)
+{
+    return colours.color(QPalette::Window).darker(140);
+}
+
+void paintCrispEdges(QWidget* widget, int lineWidth, const QColor& topLeft, const QColor& bottomRight)
+{
+    QPainter painter(widget);
+    const qreal edge = devicePixels(lineWidth, painter.device()->devicePixelRatio());
+    const QRectF place = toDevicePixels(painter, widget);
+    painter.fillRect(QRectF(place.left(), place.top(), place.width(), edge), topLeft);
+    painter.fillRect(QRectF(place.left(), place.top(), edge, place.height()), topLeft);
+    painter.fillRect(QRectF(place.left(), place.bottom() - edge, place.width(), edge), bottomRight);
+    painter.fillRect(QRectF(place.right() - edge, place.top(), edge, place.height()), bottomRight);
+}
 
 void paintCrisply(QWidget* window)
 {
