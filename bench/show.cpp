@@ -1,11 +1,12 @@
-// `show` as an installer runs it: the demo program with one simulated unit whose bus takes 1 ms
-// per report each way, from the spawn to the exit of the process. The floor is what no program
+// `show` as an installer runs it: the program's small entry handing over to the commands' program,
+// with one simulated unit whose bus takes 1 ms per report each way, from the spawn to the exit of
+// the process. The floor is what no program
 // can avoid: a bare process's start and exit, plus a bare client on an identical bus in this
 // process that asks the serial number, walks the 22 requests of the read chain with a 1 ms pause
 // after each answer, and asks the three link and filter values with their 20 ms pauses, as `show`
 // must. The three are measured in turn, run after run, after one unmeasured start of each
 // program that fills the file cache.
-//   bench_show [--runs N] [--title T] -- DEMO [ARGS...] -- BARE [ARGS...]
+//   bench_show [--runs N] [--title T] -- PROGRAM [ARGS...] -- BARE [ARGS...]
 #include "bench/child_process.h"
 #include "bench/stats.h"
 #include "cli/steady_loop.h"
@@ -103,12 +104,12 @@ int main(int argc, char** argv)
 {
     int runs = 10;
     std::string title = "show, simulated unit with USB timing";
-    Command demo, bare;
+    Command program, bare;
     Command* target = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--") == 0)
-            target = target ? &bare : &demo;
+            target = target ? &bare : &program;
         else if (target)
             target->push_back(argv[i]);
         else if (std::strcmp(argv[i], "--runs") == 0 && hasValue)
@@ -116,16 +117,16 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--title") == 0 && hasValue)
             title = argv[++i];
     }
-    if (demo.empty() || bare.empty()) {
-        std::fputs("usage: bench_show [--runs N] [--title T] -- DEMO [ARGS...] -- BARE [ARGS...]\n", stderr);
+    if (program.empty() || bare.empty()) {
+        std::fputs("usage: bench_show [--runs N] [--title T] -- PROGRAM [ARGS...] -- BARE [ARGS...]\n", stderr);
         return 2;
     }
 
-    if (!runToExit(demo, true) || !runToExit(bare, false))
+    if (!runToExit(program, true) || !runToExit(bare, false))
         return 1;
     std::vector<double> showMs, exchangeMs, bareMs, floorMs;
     for (int run = 0; run < runs; ++run) {
-        const auto shown = runToExit(demo, true);
+        const auto shown = runToExit(program, true);
         const double exchange = floorExchange();
         const auto started = runToExit(bare, false);
         if (!shown || !started || exchange <= 0)
