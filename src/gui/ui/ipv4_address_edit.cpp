@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
@@ -52,11 +51,6 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
         field->setMaxLength(3);
         field->setValidator(validator);
         field->setAutoFillBackground(false);
-        // The field shows through: a field that filled its own ground would, at 150 %, cover
-        // the border that runs along it.
-        QPalette see = field->palette();
-        see.setColor(QPalette::Base, Qt::transparent);
-        field->setPalette(see);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
         layout->addWidget(field, 1);
@@ -169,6 +163,8 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
+// The style draws the border along half pixels at 125 and 150 %, where it is rounded away on some
+// sides; drawn here, it covers whole device pixels at the field's very edge.
 void Ipv4AddressEdit::paintEvent(QPaintEvent*)
 {
     const QColor border = outlineTone(palette());
