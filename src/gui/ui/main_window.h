@@ -81,6 +81,7 @@ private:
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
 
+    void chainPagesIntoTabOrder();
     void setUpLook();
     void connectSignals();
     void startUp();

@@ -1,6 +1,9 @@
 // The list of units and what the selected unit reports, as the session hands them over.
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
+#include "ui_wifi_page.h"
+#include "ui_fan_page.h"
+#include "ui_filter_page.h"
 
 #include "core/i18n/text_table.h"
 #include "gui/ui/window_style.h"
@@ -64,9 +67,9 @@ void MainWindow::unitsChanged()
         setBackgroundColour(list, kStatusRed);
         list->setEditText(textOf(540));
         m_ui->Label_Serial_number->clear();
-        showLinkState(m_ui->Panel_Wi_Fi_State_connection, false, 270, 280);
-        showLinkState(m_ui->Panel_Master_State_connection, false, 290, 300);
-        m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(0, m_languageIndex)));
+        showLinkState(m_ui->Wi_Fi->m_ui->Panel_Wi_Fi_State_connection, false, 270, 280);
+        showLinkState(m_ui->Wi_Fi->m_ui->Panel_Master_State_connection, false, 290, 300);
+        m_ui->Filter->m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(0, m_languageIndex)));
     }
     emit deviceChangeHandled();
 }
@@ -106,8 +109,8 @@ void MainWindow::showSelectedUnit()
         return;
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusLime);
     const bool twoFans = unit->model == UnitModel::CalyxDuo;
-    m_ui->Panel_Direction_Fan_Calyx->setVisible(!twoFans);
-    m_ui->Panel_Direction_Fan_DUO->setVisible(twoFans);
+    m_ui->Fan->m_ui->Panel_Direction_Fan_Calyx->setVisible(!twoFans);
+    m_ui->Fan->m_ui->Panel_Direction_Fan_DUO->setVisible(twoFans);
 }
 
 void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
@@ -126,45 +129,45 @@ void MainWindow::showUpdate(const FormUpdate& update)
         break;
     case FormField::WifiName:
         m_nameFromUnit = unitText(update.text);
-        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
+        showUncut(m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
         break;
     case FormField::WifiPassword:
         m_passwordFromUnit = unitText(update.text);
-        showUncut(m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
+        showUncut(m_ui->Wi_Fi->m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
         break;
-    case FormField::SlaveNumber: setListIndex(m_ui->ComboBox_Number_Slave, choice); break;
+    case FormField::SlaveNumber: setListIndex(m_ui->Wi_Fi->m_ui->ComboBox_Number_Slave, choice); break;
     case FormField::SlaveIpMode:
         if (choice)
-            m_ui->ComboBox_IP_Slave->setCurrentIndex(*choice);
+            m_ui->Wi_Fi->m_ui->ComboBox_IP_Slave->setCurrentIndex(*choice);
         slaveAddressModeChanged();
         break;
-    case FormField::SlaveAddress: m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(update.text)); break;
-    case FormField::MasterAddress: m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(update.text)); break;
-    case FormField::Gateway: m_ui->JvGateway->setText(QString::fromStdString(update.text)); break;
-    case FormField::Channel: setListIndex(m_ui->ComboBox_Wi_Fi_channel, choice); break;
+    case FormField::SlaveAddress: m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(update.text)); break;
+    case FormField::MasterAddress: m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(update.text)); break;
+    case FormField::Gateway: m_ui->Wi_Fi->m_ui->JvGateway->setText(QString::fromStdString(update.text)); break;
+    case FormField::Channel: setListIndex(m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_channel, choice); break;
     case FormField::Security:
         if (choice)
-            m_ui->ComboBox_Security_WI_FI->setCurrentIndex(*choice);
+            m_ui->Wi_Fi->m_ui->ComboBox_Security_WI_FI->setCurrentIndex(*choice);
         securityChanged();
         break;
-    case FormField::AllowOff: setFlag(m_ui->CheckBox_Available_OFF_device, choice); break;
-    case FormField::FanDirection: selectPair(choice, m_ui->RadioButton_Exhaust, m_ui->RadioButton_Supply); break;
-    case FormField::HumiditySensor: setFlag(m_ui->CheckBox_Humidity_sensor, choice); break;
-    case FormField::RelaySensor: setFlag(m_ui->CheckBox_External_sensor1, choice); break;
-    case FormField::VoltageSensor: setFlag(m_ui->CheckBox_External_sensor2, choice); break;
+    case FormField::AllowOff: setFlag(m_ui->Fan->m_ui->CheckBox_Available_OFF_device, choice); break;
+    case FormField::FanDirection: selectPair(choice, m_ui->Fan->m_ui->RadioButton_Exhaust, m_ui->Fan->m_ui->RadioButton_Supply); break;
+    case FormField::HumiditySensor: setFlag(m_ui->Fan->m_ui->CheckBox_Humidity_sensor, choice); break;
+    case FormField::RelaySensor: setFlag(m_ui->Fan->m_ui->CheckBox_External_sensor1, choice); break;
+    case FormField::VoltageSensor: setFlag(m_ui->Fan->m_ui->CheckBox_External_sensor2, choice); break;
     case FormField::HumidityThreshold:
     case FormField::VoltageThreshold: {
-        QSlider* slider = update.field == FormField::HumidityThreshold ? m_ui->TrackBar_Humidity_sensor
-                                                                       : m_ui->TrackBar_External_sensor2;
+        QSlider* slider = update.field == FormField::HumidityThreshold ? m_ui->Fan->m_ui->TrackBar_Humidity_sensor
+                                                                       : m_ui->Fan->m_ui->TrackBar_External_sensor2;
         slider->setValue(
             sliderPosition(static_cast<std::uint8_t>(update.number), slider->minimum(), slider->maximum()));
         break;
     }
-    case FormField::TurnOffTimer: setTimeField(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor, update.text); break;
-    case FormField::NightTimer: setTimeField(m_ui->JvTimeEdit_Timer_night_mode, update.text); break;
-    case FormField::PartyTimer: setTimeField(m_ui->JvTimeEdit_Timer_party_mode, update.text); break;
+    case FormField::TurnOffTimer: setTimeField(m_ui->Fan->m_ui->JvTimeEdit_Timer_after_reacting_any_sensor, update.text); break;
+    case FormField::NightTimer: setTimeField(m_ui->Fan->m_ui->JvTimeEdit_Timer_night_mode, update.text); break;
+    case FormField::PartyTimer: setTimeField(m_ui->Fan->m_ui->JvTimeEdit_Timer_party_mode, update.text); break;
     case FormField::HumidityScenario:
-        selectPair(choice, m_ui->RadioButton_Exhaust_DUO, m_ui->RadioButton_Supply_Exhaust_DUO);
+        selectPair(choice, m_ui->Fan->m_ui->RadioButton_Exhaust_DUO, m_ui->Fan->m_ui->RadioButton_Supply_Exhaust_DUO);
         break;
     case FormField::SerialNumber:
         m_ui->Label_Serial_number->setText(fromPayload(update.text));
@@ -173,10 +176,10 @@ void MainWindow::showUpdate(const FormUpdate& update)
             describeUnitEntry(m_session.selectedIndex());
         }
         break;
-    case FormField::WifiLink: showLinkState(m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280); break;
-    case FormField::MasterLink: showLinkState(m_ui->Panel_Master_State_connection, choice == 1, 290, 300); break;
+    case FormField::WifiLink: showLinkState(m_ui->Wi_Fi->m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280); break;
+    case FormField::MasterLink: showLinkState(m_ui->Wi_Fi->m_ui->Panel_Master_State_connection, choice == 1, 290, 300); break;
     case FormField::FilterTimer:
-        m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(update.number, m_languageIndex)));
+        m_ui->Filter->m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(update.number, m_languageIndex)));
         break;
     }
 }

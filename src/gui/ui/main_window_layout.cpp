@@ -1,6 +1,8 @@
 // Role and connection type decide which parts of the Wi-Fi tab show; hidden parts keep their place.
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
+#include "ui_wifi_page.h"
+#include "ui_fan_page.h"
 
 #include "core/i18n/text_table.h"
 
@@ -31,18 +33,18 @@ void MainWindow::applyWifiLayout()
     const bool master = m_ui->RadioButton_master->isChecked();
     const bool withoutRouter = m_ui->RadioButton_without_router->isChecked();
     const WifiLayout layout = layoutFor(master, withoutRouter);
-    m_ui->Label_Password->setText(textOf(passwordCaptionId(master, withoutRouter)));
-    m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
-    m_ui->Label_type_security->setVisible(layout.security);
-    m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
-    m_ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
-    m_ui->Panel_IP_Master->setVisible(layout.masterAddress);
-    m_ui->Label_Gateway->setVisible(layout.gateway);
-    m_ui->JvGateway->setVisible(layout.gateway);
-    m_ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
-    m_ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
-    m_ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
-    m_ui->Panel_Master_State_connection->setVisible(layout.masterState);
+    m_ui->Wi_Fi->m_ui->Label_Password->setText(textOf(passwordCaptionId(master, withoutRouter)));
+    m_ui->Wi_Fi->m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
+    m_ui->Wi_Fi->m_ui->Label_type_security->setVisible(layout.security);
+    m_ui->Wi_Fi->m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
+    m_ui->Wi_Fi->m_ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
+    m_ui->Wi_Fi->m_ui->Panel_IP_Master->setVisible(layout.masterAddress);
+    m_ui->Wi_Fi->m_ui->Label_Gateway->setVisible(layout.gateway);
+    m_ui->Wi_Fi->m_ui->JvGateway->setVisible(layout.gateway);
+    m_ui->Wi_Fi->m_ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
+    m_ui->Wi_Fi->m_ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
+    m_ui->Wi_Fi->m_ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
+    m_ui->Wi_Fi->m_ui->Panel_Master_State_connection->setVisible(layout.masterState);
 }
 
 // In the master's own network an open security needs no password. The role and connection
@@ -50,8 +52,8 @@ void MainWindow::applyWifiLayout()
 void MainWindow::disablePasswordIfOpenOwnNetwork()
 {
     if (m_ui->RadioButton_master->isChecked() && m_ui->RadioButton_without_router->isChecked() &&
-        m_ui->ComboBox_Security_WI_FI->currentIndex() == 0)
-        m_ui->Edit_Password->setEnabled(false);
+        m_ui->Wi_Fi->m_ui->ComboBox_Security_WI_FI->currentIndex() == 0)
+        m_ui->Wi_Fi->m_ui->Edit_Password->setEnabled(false);
 }
 
 void MainWindow::showMasterLayout()
@@ -63,7 +65,7 @@ void MainWindow::showMasterLayout()
 void MainWindow::showSlaveLayout()
 {
     applyWifiLayout();
-    m_ui->Edit_Password->setEnabled(true);
+    m_ui->Wi_Fi->m_ui->Edit_Password->setEnabled(true);
 }
 
 void MainWindow::showWithoutRouterLayout()
@@ -75,39 +77,39 @@ void MainWindow::showWithoutRouterLayout()
 void MainWindow::showWithRouterLayout()
 {
     applyWifiLayout();
-    m_ui->Edit_Password->setEnabled(true);
+    m_ui->Wi_Fi->m_ui->Edit_Password->setEnabled(true);
 }
 
 void MainWindow::securityChanged()
 {
-    m_ui->Edit_Password->setEnabled(m_ui->ComboBox_Security_WI_FI->currentIndex() != 0);
+    m_ui->Wi_Fi->m_ui->Edit_Password->setEnabled(m_ui->Wi_Fi->m_ui->ComboBox_Security_WI_FI->currentIndex() != 0);
 }
 
 void MainWindow::slaveAddressModeChanged()
 {
-    const int index = m_ui->ComboBox_IP_Slave->currentIndex();
+    const int index = m_ui->Wi_Fi->m_ui->ComboBox_IP_Slave->currentIndex();
     if (index == 0)
-        m_ui->JvIPAddress_IP_Slave->setEnabled(false);
+        m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Slave->setEnabled(false);
     else if (index == 1)
-        m_ui->JvIPAddress_IP_Slave->setEnabled(true);
+        m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Slave->setEnabled(true);
 }
 
 void MainWindow::copyMasterAddressToGateway()
 {
     for (int i = 0; i < 3; ++i)
-        m_ui->JvGateway->setOctet(i, m_ui->JvIPAddress_IP_Master->octet(i));
+        m_ui->Wi_Fi->m_ui->JvGateway->setOctet(i, m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Master->octet(i));
 }
 
 void MainWindow::showHumidityThreshold()
 {
-    m_ui->Label_Humidity_sensor->setText(
-        QString::fromStdString(humidityReadout(m_ui->TrackBar_Humidity_sensor->value(), m_languageIndex)));
+    m_ui->Fan->m_ui->Label_Humidity_sensor->setText(
+        QString::fromStdString(humidityReadout(m_ui->Fan->m_ui->TrackBar_Humidity_sensor->value(), m_languageIndex)));
 }
 
 void MainWindow::showVoltageThreshold()
 {
-    m_ui->Label_External_sensor2->setText(
-        QString::fromStdString(voltageReadout(m_ui->TrackBar_External_sensor2->value())));
+    m_ui->Fan->m_ui->Label_External_sensor2->setText(
+        QString::fromStdString(voltageReadout(m_ui->Fan->m_ui->TrackBar_External_sensor2->value())));
 }
 
 } // namespace kavlo

@@ -2,6 +2,8 @@
 // does the rest.
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
+#include "ui_wifi_page.h"
+#include "ui_fan_page.h"
 
 #include "core/i18n/text_table.h"
 #include "gui/ui/ipv4_address_edit.h"
@@ -44,23 +46,23 @@ WifiForm MainWindow::wifiForm() const
     form.master = m_ui->RadioButton_master->isChecked();
     form.withRouter = m_ui->RadioButton_with_router->isChecked();
     form.name = nameBytesToSend();
-    form.password = bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString());
-    form.channel = selectedNumber(m_ui->ComboBox_Wi_Fi_channel);
-    form.securityIndex = m_ui->ComboBox_Security_WI_FI->currentIndex();
-    form.slaveNumber = selectedNumber(m_ui->ComboBox_Number_Slave);
-    form.slaveIpModeIndex = m_ui->ComboBox_IP_Slave->currentIndex();
-    form.masterAddress = m_ui->JvIPAddress_IP_Master->octets();
-    form.slaveAddress = m_ui->JvIPAddress_IP_Slave->octets();
-    form.gateway = m_ui->JvGateway->octets();
+    form.password = bytesToSend(m_passwordFromUnit, m_ui->Wi_Fi->m_ui->Edit_Password->text().toStdString());
+    form.channel = selectedNumber(m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_channel);
+    form.securityIndex = m_ui->Wi_Fi->m_ui->ComboBox_Security_WI_FI->currentIndex();
+    form.slaveNumber = selectedNumber(m_ui->Wi_Fi->m_ui->ComboBox_Number_Slave);
+    form.slaveIpModeIndex = m_ui->Wi_Fi->m_ui->ComboBox_IP_Slave->currentIndex();
+    form.masterAddress = m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Master->octets();
+    form.slaveAddress = m_ui->Wi_Fi->m_ui->JvIPAddress_IP_Slave->octets();
+    form.gateway = m_ui->Wi_Fi->m_ui->JvGateway->octets();
     return form;
 }
 
 std::string MainWindow::nameBytesToSend() const
 {
     // While a search waits for its first name the field shows a waiting text, never a name.
-    const QString name = m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->ComboBox_Wi_Fi_name->currentText();
+    const QString name = m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->currentText();
     // A name picked from a search goes back as the bytes the module listed.
-    const QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    const QComboBox* list = m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name;
     const int listed = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (listed >= 0 && list->itemData(listed, kNameBytesRole).isValid())
         return list->itemData(listed, kNameBytesRole).toByteArray().toStdString();
@@ -70,19 +72,19 @@ std::string MainWindow::nameBytesToSend() const
 FanForm MainWindow::fanForm() const
 {
     FanForm form;
-    form.allowOff = m_ui->CheckBox_Available_OFF_device->isChecked();
-    form.supply = m_ui->RadioButton_Supply->isChecked();
-    form.exhaust = m_ui->RadioButton_Exhaust->isChecked();
-    form.humiditySensor = m_ui->CheckBox_Humidity_sensor->isChecked();
-    form.relaySensor = m_ui->CheckBox_External_sensor1->isChecked();
-    form.voltageSensor = m_ui->CheckBox_External_sensor2->isChecked();
-    form.humidityPosition = m_ui->TrackBar_Humidity_sensor->value();
-    form.voltagePosition = m_ui->TrackBar_External_sensor2->value();
-    form.turnOffTimer = timeFieldText(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor);
-    form.nightTimer = timeFieldText(m_ui->JvTimeEdit_Timer_night_mode);
-    form.partyTimer = timeFieldText(m_ui->JvTimeEdit_Timer_party_mode);
-    form.exhaustDuo = m_ui->RadioButton_Exhaust_DUO->isChecked();
-    form.supplyExhaustDuo = m_ui->RadioButton_Supply_Exhaust_DUO->isChecked();
+    form.allowOff = m_ui->Fan->m_ui->CheckBox_Available_OFF_device->isChecked();
+    form.supply = m_ui->Fan->m_ui->RadioButton_Supply->isChecked();
+    form.exhaust = m_ui->Fan->m_ui->RadioButton_Exhaust->isChecked();
+    form.humiditySensor = m_ui->Fan->m_ui->CheckBox_Humidity_sensor->isChecked();
+    form.relaySensor = m_ui->Fan->m_ui->CheckBox_External_sensor1->isChecked();
+    form.voltageSensor = m_ui->Fan->m_ui->CheckBox_External_sensor2->isChecked();
+    form.humidityPosition = m_ui->Fan->m_ui->TrackBar_Humidity_sensor->value();
+    form.voltagePosition = m_ui->Fan->m_ui->TrackBar_External_sensor2->value();
+    form.turnOffTimer = timeFieldText(m_ui->Fan->m_ui->JvTimeEdit_Timer_after_reacting_any_sensor);
+    form.nightTimer = timeFieldText(m_ui->Fan->m_ui->JvTimeEdit_Timer_night_mode);
+    form.partyTimer = timeFieldText(m_ui->Fan->m_ui->JvTimeEdit_Timer_party_mode);
+    form.exhaustDuo = m_ui->Fan->m_ui->RadioButton_Exhaust_DUO->isChecked();
+    form.supplyExhaustDuo = m_ui->Fan->m_ui->RadioButton_Supply_Exhaust_DUO->isChecked();
     return form;
 }
 
@@ -133,16 +135,16 @@ void MainWindow::searchNetworks()
         return;
     }
     if (!m_nameBeforeSearch)
-        m_nameBeforeSearch = m_ui->ComboBox_Wi_Fi_name->currentText();
-    m_ui->ComboBox_Wi_Fi_name->clear();
-    m_ui->ComboBox_Wi_Fi_name->setEditText(textOf(560));
+        m_nameBeforeSearch = m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->currentText();
+    m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->clear();
+    m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->setEditText(textOf(560));
     m_session.startSearch();
 }
 
 void MainWindow::networkFound(const std::string& name)
 {
     m_nameBeforeSearch.reset();
-    QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    QComboBox* list = m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name;
     if (list->count() < kMaxListedNetworks)
         list->addItem(QString::fromStdString(displayText(name)),
                       QByteArray(name.data(), static_cast<qsizetype>(name.size())));
@@ -160,7 +162,7 @@ void MainWindow::searchFoundNothing()
 void MainWindow::searchEnded()
 {
     if (m_nameBeforeSearch)
-        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), *m_nameBeforeSearch);
+        showUncut(m_ui->Wi_Fi->m_ui->ComboBox_Wi_Fi_name->lineEdit(), *m_nameBeforeSearch);
     m_nameBeforeSearch.reset();
 }
 
