@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/device/unit_model.h"
+#include "core/settings/form_mapping.h"
+#include "core/settings/operations.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -10,7 +14,8 @@ class FanPage;
 
 namespace kavlo {
 
-// The Fan tab: switch-off permission, air direction or humidity scenario, sensors and timers.
+// The Fan tab: switch-off permission, air direction or humidity scenario, sensors, thresholds and
+// timers.
 class FanPage : public QWidget {
     Q_OBJECT
 
@@ -20,10 +25,26 @@ class FanPage : public QWidget {
 
     // The page's controls in the order the Tab key visits them, after the window's own.
     QList<QWidget*> focusOrder() const;
+    void applyLanguage(int languageIndex);
+
+    // A unit with two fans is set by humidity scenario, a unit with one by air direction.
+    void showModel(UnitModel model);
+    // Paints a fan field; false for a field of another page.
+    bool showUpdate(const FormUpdate& update);
+
+    // The page as the apply reads it.
+    FanForm form() const;
+
+  signals:
+    void applyClicked();
+
+  private slots:
+    void showHumidityThreshold();
+    void showVoltageThreshold();
 
   private:
-    friend class MainWindow;
     const std::unique_ptr<Ui::FanPage> m_ui;
+    int m_languageIndex = 0;
 };
 
 } // namespace kavlo

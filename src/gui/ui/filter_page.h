@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/settings/form_mapping.h"
+
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -20,10 +23,18 @@ class FilterPage : public QWidget {
 
     // The page's controls in the order the Tab key visits them, after the window's own.
     QList<QWidget*> focusOrder() const;
+    void applyLanguage(int languageIndex);
+
+    void showFilterTimer(std::uint32_t seconds);
+    // Paints the filter timer; false for a field of another page.
+    bool showUpdate(const FormUpdate& update);
+
+  signals:
+    void resetClicked();
 
   private:
-    friend class MainWindow;
     const std::unique_ptr<Ui::FilterPage> m_ui;
+    int m_languageIndex = 0;
 };
 
 } // namespace kavlo

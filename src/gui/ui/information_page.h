@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -18,9 +19,15 @@ class InformationPage : public QWidget {
     explicit InformationPage(QWidget* parent = nullptr);
     ~InformationPage() override;
 
+    void setProgramVersion(const QString& version);
+    void applyLanguage(int languageIndex);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
-    friend class MainWindow;
     const std::unique_ptr<Ui::InformationPage> m_ui;
+    QString m_programVersion;
 };
 
 } // namespace kavlo
