@@ -125,6 +125,33 @@ TEST(MainWindow, StartsInTheStateOfTheForm)
     EXPECT_EQ(pages->currentWidget(), control<QWidget>(&form, "Wi_Fi"));
 }
 
+// The window's controls and those of its pages form one Tab order, from the tabs across the top
+// panels and then through the pages, tab by tab.
+TEST(MainWindow, TabKeyVisitsTheControlsInOneOrderAcrossThePages)
+{
+    FormHarness h;
+    const QStringList order = {
+        "PageControl", "RadioButton_master", "RadioButton_slave", "RadioButton_without_router",
+        "RadioButton_with_router", "ComboBox_Choose_device", "Button_Get_current_parameters",
+        "Button_Restore_default_parameters", "ComboBox_Language", "ComboBox_IP_Slave", "JvIPAddress_IP_Slave",
+        "Button_Apply_Save_Wi_Fi", "ComboBox_Security_WI_FI", "Edit_Password", "Button_Search_Wi_Fi",
+        "ComboBox_Wi_Fi_name", "ComboBox_Wi_Fi_channel", "JvIPAddress_IP_Master", "JvGateway",
+        "ComboBox_Number_Slave", "CheckBox_Available_OFF_device", "Button_Apply_Save_Fan",
+        "TrackBar_Humidity_sensor", "JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode",
+        "JvTimeEdit_Timer_party_mode", "CheckBox_Humidity_sensor", "CheckBox_External_sensor1",
+        "TrackBar_External_sensor2", "CheckBox_External_sensor2", "RadioButton_Supply", "RadioButton_Exhaust",
+        "RadioButton_Exhaust_DUO", "RadioButton_Supply_Exhaust_DUO", "Button_Reset_filter_timer"};
+    QStringList visited;
+    QWidget* first = h.find<QWidget>("PageControl");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && order.contains(widget->objectName()))
+            visited << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    EXPECT_EQ(visited, order);
+}
+
 TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
 {
     FormHarness h(7);
