@@ -12,6 +12,21 @@ kavlo_gtest(window_tests
   LIBS kavlo_test_support Qt6::Test
 )
 
+# Keyboard and screen readers.
+kavlo_gtest(window_access_tests
+  window/keyboard_access_test.cpp
+  window/accessibility_test.cpp
+  LIBS kavlo_test_support Qt6::Test
+)
+
+# The names as a screen reader gets them, over AT-SPI from the demo window; skipped (not passed)
+# where the accessibility bus, the virtual screen or pyatspi is missing.
+if(TARGET kavlo-rx4-demo)
+  add_test(NAME ScreenReader.AtspiReadsANameForEveryControl
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/atspi_names.sh $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(ScreenReader.AtspiReadsANameForEveryControl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
+
 kavlo_gtest(startup_tests
   window/startup_test.cpp
   LIBS kavlo_test_support

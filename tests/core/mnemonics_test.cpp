@@ -25,6 +25,9 @@ TEST(Mnemonics, FirstLettersOfWordsThenAnyLetterThenDigitsThenAnAppendedLetter)
         // A word start of a later caption goes before an inner letter of an earlier one.
         {{{"Ab", ""}, {"Ba", ""}, {"Abc", ""}}, {"&Ab", "&Ba", "Ab&c"}},
         {{{"Wi-Fi channel", ""}, {"Wi-Fi", ""}}, {"&Wi-Fi channel", "Wi-&Fi"}},
+        // A caption with no free letter takes one from another that can move to one of its own.
+        {{{"Ab", ""}, {"A", ""}}, {"A&b", "&A"}},
+        {{{"X", ""}, {"Y", ""}, {"Xbc", ""}, {"Yb", ""}}, {"&X", "&Y", "Xb&c", "Y&b"}},
         // Case does not make two keys, in Latin or Cyrillic.
         {{{"Master", ""}, {"mode", ""}}, {"&Master", "m&ode"}},
         {{{"Ведущий", ""}, {"ведомый", ""}}, {"&Ведущий", "в&едомый"}},
@@ -55,7 +58,7 @@ TEST(Mnemonics, KeysTakenByTheAlwaysShownPartStayTakenOnEveryPage)
     EXPECT_EQ(taken, U"a");
     std::u32string page = taken;
     EXPECT_EQ(markMnemonics({{"Available", ""}, {"Жар", ""}}, page), (std::vector<std::string>{"A&vailable", "&Жар"}));
-    EXPECT_EQ(page, U"aжv");
+    EXPECT_EQ(page, U"avж");
 }
 
 TEST(Mnemonics, ACaptionWithNothingLeftStaysWithoutKey)

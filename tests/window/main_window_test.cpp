@@ -1,5 +1,6 @@
 #include "core/device/frames.h"
 #include "core/device/param_codes.h"
+#include "core/i18n/mnemonics.h"
 #include "core/i18n/text_table.h"
 #include "support/form_harness.h"
 #include "gui/ui/caption_fit.h"
@@ -51,14 +52,20 @@ QStringList numbers(int first, int last)
     return items;
 }
 
+// A caption as it reads, without its access key.
+QString shown(const QString& caption)
+{
+    return QString::fromStdString(withoutMnemonic(caption.toStdString()));
+}
+
 // The caption of a label, button or tab page.
 QString captionOf(const MainWindow& form, const QString& name)
 {
     QWidget* widget = form.findChild<QWidget*>(name);
     if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
+        return shown(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
+        return shown(button->text());
     const int tab = control<QTabWidget>(&form, "PageControl")->indexOf(widget);
     return tab >= 0 ? control<QTabWidget>(&form, "PageControl")->tabText(tab) : QStringLiteral("<no control %1>").arg(name);
 }
@@ -313,9 +320,9 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         for (const auto& [name, id] : kCaptionIds)
             EXPECT_EQ(captionOf(form, name), textIn(id, language)) << name.toStdString();
 
-        QString search = control<QPushButton>(&form, "Button_Search_Wi_Fi")->text();
+        QString search = shown(control<QPushButton>(&form, "Button_Search_Wi_Fi")->text());
         EXPECT_EQ(search.replace(QLatin1Char('\n'), QLatin1Char(' ')), textIn(120, language));
-        EXPECT_EQ(control<QLabel>(&form, "Label_Password")->text(), textIn(190, language));
+        EXPECT_EQ(shown(control<QLabel>(&form, "Label_Password")->text()), textIn(190, language));
         EXPECT_EQ(control<QLabel>(&form, "Label_Humidity_sensor")->text(), QStringLiteral("70") + textIn(360, language));
         EXPECT_EQ(control<QLabel>(&form, "Label_Timer_filter")->text(),
                   QString::fromStdString(filterTimerText(0, language)));
@@ -365,7 +372,7 @@ TEST(MainWindow, PasswordCaptionFollowsTheModeWhenTheLanguageIsApplied)
         h.find<QRadioButton>(c.role)->setChecked(true);
         h.find<QRadioButton>(c.connection)->setChecked(true);
         h.form->showLanguage(kEnglish);
-        EXPECT_EQ(control<QLabel>(&*h.form, "Label_Password")->text(), textIn(c.id, kEnglish)) << c.role << " " << c.connection;
+        EXPECT_EQ(shown(control<QLabel>(&*h.form, "Label_Password")->text()), textIn(c.id, kEnglish)) << c.role << " " << c.connection;
     }
 }
 
@@ -409,7 +416,7 @@ TEST(MainWindow, PickingALanguageStoresItAndRewritesTheCaptions)
     EXPECT_EQ(h.languageStore.writes, std::vector<int>{4});
     EXPECT_EQ(form.languageIndex(), 4);
     EXPECT_EQ(control<QLabel>(&form, "Label_Humidity_sensor")->text(), QStringLiteral("60") + textIn(360, 4));
-    EXPECT_EQ(control<QLabel>(&form, "Label_Choose_device")->text(), textIn(0, 4));
+    EXPECT_EQ(shown(control<QLabel>(&form, "Label_Choose_device")->text()), textIn(0, 4));
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 
 namespace kavlo {
@@ -73,6 +74,11 @@ bool isPunctuation(char32_t c)
            || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF20);
 }
 
+bool isKeyLetterOrDigit(char32_t c)
+{
+    return isKeyLetter(c) || isDigit(c);
+}
+
 bool startsWord(const std::u32string& text, std::size_t i)
 {
     return i == 0 || isPunctuation(text[i - 1]) || isIdeograph(text[i - 1]);
@@ -94,17 +100,43 @@ char32_t fold(char32_t c)
 
 enum class Pass { WordStart, Letter, Digit };
 
-std::optional<std::size_t> freeKey(const std::u32string& text, Pass pass, const std::u32string& taken)
+// The keys a caption can take, best first: first letters of words, other letters, digits.
+std::u32string candidates(const std::u32string& text, const std::u32string& taken)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        const bool candidate = pass == Pass::Digit ? isDigit(c)
-                               : pass == Pass::Letter ? isKeyLetter(c)
-                                                      : isKeyLetter(c) && startsWord(text, i);
-        if (candidate && taken.find(fold(c)) == std::u32string::npos)
-            return i;
+    std::u32string keys;
+    const auto add = [&](char32_t c) {
+        const char32_t key = fold(c);
+        if (taken.find(key) == std::u32string::npos && keys.find(key) == std::u32string::npos)
+            keys.push_back(key);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (isKeyLetter(text[i]) && startsWord(text, i))
+            add(text[i]);
+    for (const char32_t c : text)
+        if (isKeyLetter(c))
+            add(c);
+    for (const char32_t c : text)
+        if (isDigit(c))
+            add(c);
+    return keys;
+}
+
+// Gives caption n a key, moving others to another of theirs where that frees one (a search for an
+// augmenting path), so that every caption that can have a key gets one.
+bool seat(std::size_t n, const std::vector<std::u32string>& keys, std::map<char32_t, std::size_t>& owner,
+          std::u32string& visited)
+{
+    for (const char32_t key : keys[n]) {
+        if (visited.find(key) != std::u32string::npos)
+            continue;
+        visited.push_back(key);
+        const auto held = owner.find(key);
+        if (held == owner.end() || seat(held->second, keys, owner, visited)) {
+            owner[key] = n;
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 // A Latin letter or digit to append, from the hint first.
@@ -127,11 +159,29 @@ std::optional<char32_t> appendedKey(const std::u32string& hint, const std::u32st
     return std::nullopt;
 }
 
-std::string marked(const std::u32string& text, std::optional<std::size_t> keyAt, std::optional<char32_t> appended)
+// Where the key is shown: at the start of a word where it starts one, else where it first comes.
+std::optional<std::size_t> keyPlace(const std::u32string& text, std::optional<char32_t> key)
 {
+    if (!key)
+        return std::nullopt;
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isKeyLetterOrDigit(text[i]) || fold(text[i]) != *key)
+            continue;
+        if (startsWord(text, i))
+            return i;
+        if (!first)
+            first = i;
+    }
+    return first;
+}
+
+std::string marked(const std::u32string& text, std::optional<char32_t> key, std::optional<char32_t> appended)
+{
+    const std::optional<std::size_t> place = keyPlace(text, key);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (keyAt == i || text[i] == U'&')
+        if (place == i || text[i] == U'&')
             out.push_back('&');
         encode(text[i], out);
     }
@@ -148,22 +198,43 @@ std::string marked(const std::u32string& text, std::optional<std::size_t> keyAt,
 std::vector<std::string> markMnemonics(const std::vector<MnemonicCaption>& captions, std::u32string& taken)
 {
     std::vector<std::u32string> texts;
-    for (const MnemonicCaption& caption : captions)
+    std::vector<std::u32string> keys;
+    for (const MnemonicCaption& caption : captions) {
         texts.push_back(decode(caption.text));
-    std::vector<std::optional<std::size_t>> keyAt(captions.size());
-    std::vector<std::optional<char32_t>> appended(captions.size());
-
+        keys.push_back(candidates(texts.back(), taken));
+    }
+    // In the order of the captions: first letters of words, then other letters, then digits.
+    std::map<char32_t, std::size_t> owner;
+    std::vector<bool> seated(texts.size(), false);
     for (const Pass pass : {Pass::WordStart, Pass::Letter, Pass::Digit}) {
         for (std::size_t n = 0; n < texts.size(); ++n) {
-            if (keyAt[n])
-                continue;
-            keyAt[n] = freeKey(texts[n], pass, taken);
-            if (keyAt[n])
-                taken.push_back(fold(texts[n][*keyAt[n]]));
+            for (std::size_t i = 0; i < texts[n].size() && !seated[n]; ++i) {
+                const char32_t c = texts[n][i];
+                const bool candidate = pass == Pass::Digit ? isDigit(c)
+                                       : pass == Pass::Letter ? isKeyLetter(c)
+                                                              : isKeyLetter(c) && startsWord(texts[n], i);
+                if (candidate && keys[n].find(fold(c)) != std::u32string::npos && !owner.contains(fold(c))) {
+                    owner[fold(c)] = n;
+                    seated[n] = true;
+                }
+            }
         }
     }
+    // A caption left without one may take a key from another that can move to one of its others.
     for (std::size_t n = 0; n < texts.size(); ++n) {
-        if (keyAt[n])
+        std::u32string visited;
+        if (!seated[n])
+            seat(n, keys, owner, visited);
+    }
+    std::vector<std::optional<char32_t>> key(captions.size());
+    for (const auto& [c, n] : owner)
+        key[n] = c;
+    for (const auto& c : key)
+        if (c)
+            taken.push_back(*c);
+    std::vector<std::optional<char32_t>> appended(captions.size());
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        if (key[n])
             continue;
         appended[n] = appendedKey(decode(captions[n].hint), taken);
         if (appended[n])
@@ -172,7 +243,7 @@ std::vector<std::string> markMnemonics(const std::vector<MnemonicCaption>& capti
 
     std::vector<std::string> out;
     for (std::size_t n = 0; n < texts.size(); ++n)
-        out.push_back(marked(texts[n], keyAt[n], appended[n]));
+        out.push_back(marked(texts[n], key[n], appended[n]));
     return out;
 }
 

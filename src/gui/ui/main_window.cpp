@@ -2,6 +2,8 @@
 
 #include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/accessibility.h"
+#include "gui/ui/keyboard_access.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
 #include "ui_main_window.h"
@@ -43,6 +45,7 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
 {
     m_ui->setupUi(this);
     setUpLook();
+    m_keyboard = new KeyboardAccess(this, m_ui->PageControl);
 
     // The first control of the focus order, not the device list, takes the keyboard at start.
     m_ui->PageControl->setFocus();
@@ -238,6 +241,15 @@ void MainWindow::applyLanguage()
         fromUtf8(versionCaption(m_programVersion.toStdString(), m_languageIndex)));
     if (m_ui->ComboBox_Choose_device->currentIndex() < 0)
         m_ui->ComboBox_Choose_device->setEditText(textOf(540));
+    refreshAccess();
+}
+
+void MainWindow::refreshAccess()
+{
+    if (!m_keyboard)
+        return;
+    m_keyboard->markCaptions(m_languageIndex);
+    nameControls(this, m_languageIndex);
 }
 
 void MainWindow::showLanguage(int languageIndex)

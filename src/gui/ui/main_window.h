@@ -23,6 +23,8 @@ class MainWindow;
 
 namespace kavlo {
 
+class KeyboardAccess;
+
 // The program's one window. It shows what the unit session reports and hands the user's clicks
 // to it; what goes to a unit and when is the session's business.
 class MainWindow : public QWidget, private SessionListener {
@@ -85,6 +87,8 @@ private:
     void connectSignals();
     void startUp();
     void applyLanguage();
+    // Access keys and screen-reader names for the captions as they now read.
+    void refreshAccess();
 
     // Wi-Fi tab layout for the checked role and connection type.
     void applyWifiLayout();
@@ -115,6 +119,7 @@ private:
     // The network name shown before a search put its waiting text in the field.
     std::optional<QString> m_nameBeforeSearch;
     bool m_closing = false;
+    KeyboardAccess* m_keyboard = nullptr;
     // The serial number each unit told, by device path, for the device list's descriptions.
     std::map<std::string, QString> m_serials;
 };

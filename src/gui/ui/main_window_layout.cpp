@@ -32,6 +32,7 @@ void MainWindow::applyWifiLayout()
     const bool withoutRouter = m_ui->RadioButton_without_router->isChecked();
     const WifiLayout layout = layoutFor(master, withoutRouter);
     m_ui->Label_Password->setText(textOf(passwordCaptionId(master, withoutRouter)));
+    refreshAccess();
     m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
     m_ui->Label_type_security->setVisible(layout.security);
     m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
