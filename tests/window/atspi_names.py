@@ -3,6 +3,7 @@ AT-SPI that every control has a name, as a screen reader would read it. Run insi
 session bus (atspi_names.sh)."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,7 +23,7 @@ EXPECTED = {
     "Select device", "Receive current parameters", "Restore default parameters", "Language", "Master",
     "Slave", "No Wi-Fi router", "With Wi-Fi router", "Type of security", "New Wi-Fi password (8 - 60 characters)",
     "Show password", "Wi-Fi channel", "Apply/Save", "Wi-Fi", "Fan", "Filter", "Information", "Turn-off delay timer",
-    "Humidity sensor", "Reset the filter timer", "S/N", "Filter timer", "Version", "Wi-Fi connection",
+    "Humidity sensor", "Reset the filter timer", "S/N", "Name of Wi-Fi (1 - 32 characters)", "SLAVE number", "Filter timer", "Version", "Wi-Fi connection",
     "Master connection",
 }
 
@@ -54,6 +55,13 @@ def find_window(deadline):
     return None
 
 
+def labelled_by(node):
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return relation.getTarget(0).name or ""
+    return ""
+
+
 def walk(node, found, depth=0):
     if node is None or depth > 40:
         return
@@ -65,9 +73,13 @@ def walk(node, found, depth=0):
 def main():
     demo = sys.argv[1]
     screen, display = start_screen()
-    marks = tempfile.mkdtemp(prefix="kavlo-atspi-")
+    # Single-instance marks and settings of its own, beside any other copy on this machine.
+    work = tempfile.mkdtemp(prefix="kavlo-atspi-")
+    marks = os.path.join(work, "marks")
+    os.makedirs(os.path.join(marks, "run", "user", str(os.getuid())), mode=0o700)
+    os.makedirs(os.path.join(work, "config"), mode=0o700)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QT_ACCESSIBILITY="1")
+               QT_ACCESSIBILITY="1", XDG_CONFIG_HOME=os.path.join(work, "config"))
     program = subprocess.Popen([demo, "--language", "1", "--mark-root", marks], env=env)
     try:
         window = find_window(time.time() + 30)
@@ -83,6 +95,10 @@ def main():
         for node in nodes:
             name = node.name or ""
             names.add(name)
+            if node.getRole() == pyatspi.ROLE_COMBO_BOX:
+                # A list's name is its value; its caption comes as the label it is labelled by.
+                name = labelled_by(node)
+                names.add(name)
             if node.getRole() in CONTROL_ROLES:
                 controls += 1
                 if not name.strip():
@@ -109,6 +125,7 @@ def main():
             program.kill()
         screen.terminate()
         screen.wait()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
