@@ -19,6 +19,14 @@ kavlo_gtest(window_access_tests
   LIBS kavlo_test_support Qt6::Test
 )
 
+# The focus mark at the display scales the window is drawn for.
+foreach(scale 1.25 1.5 1.75 2)
+  add_test(NAME Keyboard.TheFocusMarkRingsEveryKindOfControlAtScale${scale}
+           COMMAND window_access_tests --gtest_filter=Keyboard.TheFocusMarkRingsEveryKindOfControl)
+  set_tests_properties(Keyboard.TheFocusMarkRingsEveryKindOfControlAtScale${scale}
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${scale}")
+endforeach()
+
 # The names as a screen reader gets them, over AT-SPI from the demo window; skipped (not passed)
 # where the accessibility bus, the virtual screen or pyatspi is missing.
 if(TARGET kavlo-rx4-demo)

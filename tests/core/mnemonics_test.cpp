@@ -13,7 +13,7 @@ std::vector<std::string> marks(std::vector<MnemonicCaption> captions, std::u32st
     return markMnemonics(captions, taken);
 }
 
-TEST(Mnemonics, FirstLettersOfWordsThenAnyLetterThenDigitsThenAnAppendedLetter)
+TEST(Mnemonics, FirstLettersOfWordsThenAnyLetterThenAnAppendedLetter)
 {
     struct Case {
         std::vector<MnemonicCaption> captions;
@@ -33,7 +33,7 @@ TEST(Mnemonics, FirstLettersOfWordsThenAnyLetterThenDigitsThenAnAppendedLetter)
         {{{"Ведущий", ""}, {"ведомый", ""}}, {"&Ведущий", "в&едомый"}},
         {{{"Ґанок", ""}, {"ґрунт", ""}}, {"&Ґанок", "ґ&рунт"}},
         // Letters with marks are not typed with one key on every keyboard of their script.
-        {{{"Ółą", "Old"}, {"Ä1", ""}}, {"Ółą(&O)", "Ä&1"}},
+        {{{"Ółą", "Old"}, {"Ä1", ""}}, {"Ółą(&O)", "Ä1(&A)"}},
         {{{"0 - 10V sensor", ""}}, {"0 - 10V &sensor"}},
         // Chinese: a Latin letter of its own text first, else one of the English caption.
         {{{"选择设备", "Select device"}, {"搜索Wi-Fi", "Search Wi-Fi"}, {"语言", "Language"}},

@@ -1,5 +1,7 @@
 #include "core/i18n/mnemonics.h"
 
+#include "core/device/unit_text.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -21,25 +23,6 @@ std::u32string decode(std::string_view text)
         i += static_cast<std::size_t>(length);
     }
     return out;
-}
-
-void encode(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 bool isLatinLetter(char32_t c)
@@ -74,11 +57,6 @@ bool isPunctuation(char32_t c)
            || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF20);
 }
 
-bool isKeyLetterOrDigit(char32_t c)
-{
-    return isKeyLetter(c) || isDigit(c);
-}
-
 bool startsWord(const std::u32string& text, std::size_t i)
 {
     return i == 0 || isPunctuation(text[i - 1]) || isIdeograph(text[i - 1]);
@@ -98,9 +76,9 @@ char32_t fold(char32_t c)
     return c;
 }
 
-enum class Pass { WordStart, Letter, Digit };
+enum class Pass { WordStart, Letter };
 
-// The keys a caption can take, best first: first letters of words, other letters, digits.
+// The keys a caption can take, best first: first letters of words, then other letters.
 std::u32string candidates(const std::u32string& text, const std::u32string& taken)
 {
     std::u32string keys;
@@ -114,9 +92,6 @@ std::u32string candidates(const std::u32string& text, const std::u32string& take
             add(text[i]);
     for (const char32_t c : text)
         if (isKeyLetter(c))
-            add(c);
-    for (const char32_t c : text)
-        if (isDigit(c))
             add(c);
     return keys;
 }
@@ -166,7 +141,7 @@ std::optional<std::size_t> keyPlace(const std::u32string& text, std::optional<ch
         return std::nullopt;
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isKeyLetterOrDigit(text[i]) || fold(text[i]) != *key)
+        if (!isKeyLetter(text[i]) || fold(text[i]) != *key)
             continue;
         if (startsWord(text, i))
             return i;
@@ -183,11 +158,11 @@ std::string marked(const std::u32string& text, std::optional<char32_t> key, std:
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (place == i || text[i] == U'&')
             out.push_back('&');
-        encode(text[i], out);
+        appendUtf8(text[i], out);
     }
     if (appended) {
         out += "(&";
-        encode(*appended, out);
+        appendUtf8(*appended, out);
         out += ")";
     }
     return out;
@@ -203,16 +178,14 @@ std::vector<std::string> markMnemonics(const std::vector<MnemonicCaption>& capti
         texts.push_back(decode(caption.text));
         keys.push_back(candidates(texts.back(), taken));
     }
-    // In the order of the captions: first letters of words, then other letters, then digits.
+    // In the order of the captions: first letters of words, then other letters.
     std::map<char32_t, std::size_t> owner;
     std::vector<bool> seated(texts.size(), false);
-    for (const Pass pass : {Pass::WordStart, Pass::Letter, Pass::Digit}) {
+    for (const Pass pass : {Pass::WordStart, Pass::Letter}) {
         for (std::size_t n = 0; n < texts.size(); ++n) {
             for (std::size_t i = 0; i < texts[n].size() && !seated[n]; ++i) {
                 const char32_t c = texts[n][i];
-                const bool candidate = pass == Pass::Digit ? isDigit(c)
-                                       : pass == Pass::Letter ? isKeyLetter(c)
-                                                              : isKeyLetter(c) && startsWord(texts[n], i);
+                const bool candidate = isKeyLetter(c) && (pass == Pass::Letter || startsWord(texts[n], i));
                 if (candidate && keys[n].find(fold(c)) != std::u32string::npos && !owner.contains(fold(c))) {
                     owner[fold(c)] = n;
                     seated[n] = true;

@@ -13,12 +13,12 @@ struct MnemonicCaption {
 };
 
 // Access keys for the captions of one view, in order, none alike and none in `taken` (folded
-// characters, UTF-32), which receives the ones picked. First letters of words go first, then
-// any letter, then digits; only what a keyboard of the caption's script types directly is a
-// candidate: Latin letters without marks, Cyrillic letters and digits. A caption with no free
-// candidate of its own (Chinese, for one) gets a Latin letter appended as "(&X)", taken from the
-// hint where it can. Each result carries its key as '&' before the letter; a '&' of the text
-// itself is doubled so that it shows as it is.
+// characters, UTF-32), which receives the ones picked. First letters of words go first, then any
+// letter; only letters a keyboard of the caption's script types with one key count: Latin
+// without marks and Cyrillic. A caption left without one (Chinese, for one) gets a Latin letter
+// appended as "(&X)", from the hint where it can, else any free letter or digit. Each result
+// carries its key as '&' before the letter; a '&' of the text itself is doubled so that it shows
+// as it is.
 std::vector<std::string> markMnemonics(const std::vector<MnemonicCaption>& captions, std::u32string& taken);
 
 // The caption as it reads without its access key: no marking '&', no appended "(&X)".
