@@ -1,3 +1,4 @@
+#include "core/i18n/mnemonics.h"
 #include "core/i18n/text_table.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "support/form_harness.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
@@ -207,9 +207,8 @@ TEST(Keyboard, EveryViewHasItsOwnAccessKeyOnEveryCaptionInEveryLanguage)
         // The password caption is rewritten with the mode, and keeps a key of its own.
         h.find<QRadioButton>("RadioButton_slave")->setChecked(true);
         expectKeysUnique(*h.form, "slave, language " + std::to_string(language));
-        EXPECT_EQ(QString(caption(h.find<QLabel>("Label_Password"))).remove(QLatin1Char('&')).remove(
-                      QRegularExpression(QStringLiteral("\\([A-Z0-9]\\)$"))),
-                  textIn(200, language));
+        EXPECT_EQ(withoutMnemonic(caption(h.find<QLabel>("Label_Password")).toStdString()),
+                  textIn(200, language).toStdString());
     }
 }
 
