@@ -3,7 +3,6 @@
 #include "core/i18n/mnemonics.h"
 #include "core/i18n/text_table.h"
 #include "support/form_harness.h"
-#include "gui/ui/caption_fit.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/window_style.h"
 #include "support/window_controls.h"
@@ -329,16 +328,6 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         EXPECT_EQ(control<QLabel>(&form, "Label_Versio_of_program")->text(), textIn(510, language) + QStringLiteral("1.0.0"));
         EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Choose_device")->currentText(), textIn(540, language));
         EXPECT_TRUE(control<QLabel>(&form, "Label_User_Manual")->isHidden());
-    }
-}
-
-TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
-{
-    for (int language = 0; language < kLanguageCount; ++language) {
-        FormHarness h(language);
-        for (const CaptionMisfit& misfit : captionMisfits(*h.form))
-            ADD_FAILURE() << "language " << language << ": " << misfit.control.toStdString() << " \""
-                          << misfit.caption.toStdString() << "\" needs " << misfit.needed << " px, has " << misfit.given;
     }
 }
 

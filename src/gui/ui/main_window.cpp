@@ -3,6 +3,7 @@
 #include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
 #include "gui/ui/accessibility.h"
+#include "gui/ui/crisp_painting.h"
 #include "gui/ui/keyboard_access.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
@@ -84,6 +85,8 @@ void MainWindow::setUpLook()
             child->setFont(font);
         }
     }
+
+    paintCrisply(this);
 
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusRed);
     setBackgroundColour(m_ui->Panel_Wi_Fi_State_connection, kStatusRed);
