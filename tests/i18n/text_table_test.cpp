@@ -144,8 +144,8 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
             EXPECT_FALSE(entry.empty()) << where(id, column);
             EXPECT_TRUE(isCleanUtf8(entry)) << where(id, column);
         }
-    EXPECT_FALSE(text(kMessageOk, kFi).empty());
-    EXPECT_TRUE(text(kMessageOk + 10, kRu).empty());
+    EXPECT_FALSE(text((kMessageCount - 1) * 10, kFi).empty());
+    EXPECT_TRUE(text(kMessageCount * 10, kRu).empty());
 }
 
 // A column that repeats the English text is an untranslated row, unless the word is the one the

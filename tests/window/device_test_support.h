@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device/param_codes.h"
+#include "core/i18n/mnemonics.h"
 #include "gui/ui/main_window.h"
 #include "support/window_controls.h"
 
@@ -41,7 +42,9 @@ inline void expectWifiLayout(const MainWindow& form, bool master, bool withoutRo
     EXPECT_FALSE(ui.Panel_Password->isHidden());
     EXPECT_FALSE(ui.Label_Password->isHidden());
     EXPECT_FALSE(ui.Edit_Password->isHidden());
-    EXPECT_EQ(ui.Label_Password->text(), form.textOf(ownNetwork ? 190 : 200));
+    // As it reads, without its access key.
+    EXPECT_EQ(QString::fromStdString(withoutMnemonic(ui.Label_Password->text().toStdString())),
+              form.textOf(ownNetwork ? 190 : 200));
     EXPECT_EQ(!ui.Panel_IP_Master->isHidden(), !withoutRouter);
     EXPECT_EQ(!ui.Label_Gateway->isHidden(), master);
     EXPECT_EQ(!ui.JvGateway->isHidden(), master);

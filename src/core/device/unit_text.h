@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxPasswordBytes = 63;
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool isUtf8(std::string_view bytes);
 
+// Appends the UTF-8 of one code point; a surrogate or a point above U+10FFFF becomes U+FFFD.
+void appendUtf8(char32_t point, std::string& text);
+
 // UTF-8 of bytes read one character per byte (Latin-1).
 std::string latin1ToUtf8(std::string_view bytes);
 

@@ -20,7 +20,11 @@ inline constexpr int kMessageNameTooLong = 680;      // the network name is over
 inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 63 bytes
 inline constexpr int kMessageNoMarkPlace = 700;      // a second copy could not be kept from starting
 inline constexpr int kMessageOk = 710;               // the button that closes a message box
-inline constexpr int kMessageCount = 72;
+inline constexpr int kMessageShowPassword = 720;   // the eye beside the password
+inline constexpr int kMessageWifiLinkName = 730;   // what a screen reader calls the Wi-Fi state panel
+inline constexpr int kMessageMasterLinkName = 740; // ... the master state panel
+inline constexpr int kMessageFilterTimerName = 750; // ... the filter timer read-out
+inline constexpr int kMessageCount = 76;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

@@ -24,7 +24,7 @@ std::pair<int, int> captionRoom(const QWidget* control)
     if (auto* button = qobject_cast<const QPushButton*>(control)) {
         int widest = 0;
         for (const QString& line : button->text().split(QLatin1Char('\n')))
-            widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
+            widest = std::max(widest, button->fontMetrics().size(Qt::TextShowMnemonic, line).width());
         return {widest + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button), button->width()};
     }
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
@@ -34,7 +34,7 @@ std::pair<int, int> captionRoom(const QWidget* control)
         const bool radio = qobject_cast<const QRadioButton*>(control) != nullptr;
         const QRect contents =
             style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
-        return {button->fontMetrics().horizontalAdvance(button->text()), contents.width()};
+        return {button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width(), contents.width()};
     }
     return {control->sizeHint().width(), control->width()};
 }

@@ -23,8 +23,6 @@ class FanPage : public QWidget {
     explicit FanPage(QWidget* parent = nullptr);
     ~FanPage() override;
 
-    // The page's controls in the order the Tab key visits them, after the window's own.
-    QList<QWidget*> focusOrder() const;
     void applyLanguage(int languageIndex);
 
     // A unit with two fans is set by humidity scenario, a unit with one by air direction.

@@ -15,11 +15,6 @@ FilterPage::FilterPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
 
 FilterPage::~FilterPage() = default;
 
-QList<QWidget*> FilterPage::focusOrder() const
-{
-    return {m_ui->Button_Reset_filter_timer};
-}
-
 void FilterPage::applyLanguage(int languageIndex)
 {
     m_languageIndex = languageIndex;

@@ -21,8 +21,6 @@ class FilterPage : public QWidget {
     explicit FilterPage(QWidget* parent = nullptr);
     ~FilterPage() override;
 
-    // The page's controls in the order the Tab key visits them, after the window's own.
-    QList<QWidget*> focusOrder() const;
     void applyLanguage(int languageIndex);
 
     void showFilterTimer(std::uint32_t seconds);

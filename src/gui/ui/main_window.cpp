@@ -2,8 +2,10 @@
 
 #include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/accessibility.h"
 #include "gui/ui/crisp_painting.h"
 #include "gui/ui/form_painting.h"
+#include "gui/ui/keyboard_access.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
 #include "ui_main_window.h"
@@ -28,8 +30,8 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
       m_languageIndex(validLanguage(services.languageIndex)), m_session(services.controller, services.clock)
 {
     m_ui->setupUi(this);
-    chainPagesIntoTabOrder();
     setUpLook();
+    m_keyboard = new KeyboardAccess(this, m_ui->PageControl);
 
     // The first control of the focus order, not the device list, takes the keyboard at start.
     m_ui->PageControl->setFocus();
@@ -44,20 +46,6 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
 MainWindow::~MainWindow()
 {
     m_session.setListener(nullptr);
-}
-
-// The pages' controls come from forms of their own: the Tab key goes on from the window's last
-// control through each page in the order it gives, tab by tab.
-void MainWindow::chainPagesIntoTabOrder()
-{
-    QWidget* previous = m_ui->ComboBox_Language;
-    for (const QList<QWidget*>& page :
-         {m_ui->Wi_Fi->focusOrder(), m_ui->Fan->focusOrder(), m_ui->Filter->focusOrder()}) {
-        for (QWidget* control : page) {
-            setTabOrder(previous, control);
-            previous = control;
-        }
-    }
 }
 
 void MainWindow::setUpLook()
@@ -120,6 +108,8 @@ void MainWindow::showWifiMode(bool passwordAllowed)
 {
     m_ui->Wi_Fi->showMode(m_ui->RadioButton_master->isChecked(),
                           m_ui->RadioButton_without_router->isChecked(), passwordAllowed);
+    // The password's caption and the controls shown change with the mode.
+    refreshAccess();
 }
 
 void MainWindow::startUp()
@@ -157,6 +147,15 @@ void MainWindow::applyLanguage()
 
     if (m_ui->ComboBox_Choose_device->currentIndex() < 0)
         m_ui->ComboBox_Choose_device->setEditText(textOf(540));
+    refreshAccess();
+}
+
+void MainWindow::refreshAccess()
+{
+    if (!m_keyboard)
+        return;
+    m_keyboard->markCaptions(m_languageIndex);
+    nameControls(this, m_languageIndex);
 }
 
 void MainWindow::showLanguage(int languageIndex)

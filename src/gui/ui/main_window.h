@@ -19,6 +19,8 @@ class MainWindow;
 
 namespace kavlo {
 
+class KeyboardAccess;
+
 // The program's one window. It shows what the unit session reports and hands the user's clicks
 // to it; what goes to a unit and when is the session's business. The window holds what spans the
 // tabs (the device list, role and connection type, language, messages); each tab is a page class
@@ -69,11 +71,12 @@ class MainWindow : public QWidget, private SessionListener {
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
 
-    void chainPagesIntoTabOrder();
     void setUpLook();
     void connectSignals();
     void startUp();
     void applyLanguage();
+    // Access keys and screen-reader names for the captions as they now read.
+    void refreshAccess();
 
     // The Wi-Fi page's fields for the checked role and connection type.
     void showWifiMode(bool passwordAllowed);
@@ -90,6 +93,7 @@ class MainWindow : public QWidget, private SessionListener {
     int m_languageIndex;
     UnitSession m_session;
     bool m_closing = false;
+    KeyboardAccess* m_keyboard = nullptr;
     // The serial number each unit told, by device path, for the device list's descriptions.
     std::map<std::string, QString> m_serials;
 };

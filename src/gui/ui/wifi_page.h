@@ -29,8 +29,6 @@ class WifiPage : public QWidget {
     explicit WifiPage(QWidget* parent = nullptr);
     ~WifiPage() override;
 
-    // The page's controls in the order the Tab key visits them, after the window's own.
-    QList<QWidget*> focusOrder() const;
     // Without a unit the connection panels read as lost; a unit's panels wait for its next report.
     void applyLanguage(int languageIndex, bool unitSelected);
 

@@ -1,5 +1,6 @@
 #include "platform/linux/hidapi_backend.h"
 
+#include "core/device/unit_text.h"
 #include "platform/linux/node_reader.h"
 
 #include <hidapi.h>
@@ -44,26 +45,8 @@ private:
 std::string toUtf8(const wchar_t* text)
 {
     std::string utf8;
-    for (; text && *text; ++text) {
-        auto point = static_cast<std::uint32_t>(*text);
-        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            point = 0xFFFD;
-        if (point < 0x80) {
-            utf8.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
+    for (; text && *text; ++text)
+        appendUtf8(static_cast<char32_t>(*text), utf8);
     return utf8;
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
+namespace kavlo {
+
+class FocusMark;
+
+// The window's keyboard use: the focus order, the captions that lead to their controls, the
+// Alt-letter access keys, a focus mark seen at a glance and the keys that switch tab pages.
+// Everything is found by object name, so the forms stay as they are drawn.
+class KeyboardAccess : public QObject {
+    Q_OBJECT
+
+public:
+    // window: the main window with its controls set up; pages: its tab set.
+    KeyboardAccess(QWidget* window, QTabWidget* pages);
+    ~KeyboardAccess() override;
+
+    // Marks the access keys in the captions as they now read; run after each change of
+    // language and after any caption that carries a key is rewritten.
+    void markCaptions(int languageIndex);
+
+    // The controls that carry an access key, in the order they choose one, for the part of the
+    // window always shown and for each tab page.
+    QList<QWidget*> keyedControls(int page) const;
+
+    // The button that shows the password.
+    static QWidget* revealButton(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setFocusOrder();
+    void setBuddies();
+    void switchPage(int step);
+    void tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason);
+
+    QWidget* m_window;
+    QTabWidget* m_pages;
+    FocusMark* m_mark;
+    // The control that had the keyboard before the one now taking it.
+    QPointer<QWidget> m_focusBefore;
+};
+
+} // namespace kavlo
