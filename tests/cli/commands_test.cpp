@@ -32,8 +32,12 @@ protected:
         m_root = fs::temp_directory_path() / ("kavlo-cli-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
+#ifdef _WIN32
+        fs::create_directories(m_root);
+#else
         fs::create_directories(m_root / "run/user" / std::to_string(::getuid()));
         fs::permissions(m_root / "run/user" / std::to_string(::getuid()), fs::perms::owner_all);
+#endif
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -99,9 +103,11 @@ TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
               kExitOk);
     const Outcome backup = run({"backup", path("unit.json"), "--unit", "1"});
     ASSERT_EQ(backup.status, kExitOk) << backup.err;
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(path("unit.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     // The password is in the file.
     std::ifstream file(path("unit.json"));
     const auto saved = nlohmann::json::parse(file);
