@@ -1,0 +1,25 @@
+# The Windows platform layer with real processes under Wine. The tests use the program's own
+# mutex names and registry key, so they run one at a time.
+if(NOT WIN32)
+  return()
+endif()
+
+add_executable(windows_probe platform/windows_probe.cpp)
+target_link_libraries(windows_probe PRIVATE kavlo_core kavlo_platform kavlo_warnings)
+
+add_executable(windows_platform_tests platform/windows_platform_test.cpp)
+target_link_libraries(windows_platform_tests PRIVATE kavlo_core kavlo_platform kavlo_cli GTest::gtest_main
+                                                     kavlo_warnings)
+target_compile_definitions(windows_platform_tests PRIVATE KAVLO_WINDOWS_PROBE="$<TARGET_FILE_NAME:windows_probe>")
+add_dependencies(windows_platform_tests windows_probe)
+gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE
+                     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+# The user's language as Wine takes it from LANG, for a few locales.
+foreach(pair de_DE.UTF-8:de nb_NO.UTF-8:nb fi_FI.UTF-8:fi ru_RU.UTF-8:ru zh_CN.UTF-8:zh)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 lang)
+  list(GET pair 1 code)
+  add_test(NAME windows_locale_${code} COMMAND windows_probe locale ${code})
+  set_tests_properties(windows_locale_${code} PROPERTIES ENVIRONMENT "LANG=${lang};LC_ALL=${lang}")
+endforeach()
