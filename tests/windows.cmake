@@ -23,3 +23,17 @@ foreach(pair de_DE.UTF-8:de nb_NO.UTF-8:nb fi_FI.UTF-8:fi ru_RU.UTF-8:ru zh_CN.U
   add_test(NAME windows_locale_${code} COMMAND windows_probe locale ${code})
   set_tests_properties(windows_locale_${code} PROPERTIES ENVIRONMENT "LANG=${lang};LC_ALL=${lang}")
 endforeach()
+
+# The commands as a program against simulated units: list, show --json, and a backup applied.
+set(kavlo_demo_marks --mark-root windows-demo-marks)
+add_test(NAME windows_demo_list COMMAND kavlo-rx4-demo ${kavlo_demo_marks} list)
+set_tests_properties(windows_demo_list PROPERTIES PASS_REGULAR_EXPRESSION "1\\. KAVLO RX 4\tCalyx\t.*2\\. KAVLO RX 4\tCalyx DUO\t")
+add_test(NAME windows_demo_show_json COMMAND kavlo-rx4-demo ${kavlo_demo_marks} show --unit 2 --json)
+set_tests_properties(windows_demo_show_json PROPERTIES PASS_REGULAR_EXPRESSION "\"model\": \"Calyx DUO\"")
+add_test(NAME windows_demo_backup COMMAND kavlo-rx4-demo ${kavlo_demo_marks} backup windows-demo-unit.json --unit 2 --force)
+add_test(NAME windows_demo_apply COMMAND kavlo-rx4-demo ${kavlo_demo_marks} apply windows-demo-unit.json --unit 2 --set humidity_threshold=55)
+set_tests_properties(windows_demo_backup PROPERTIES FIXTURES_SETUP windows_demo_file)
+set_tests_properties(windows_demo_apply PROPERTIES FIXTURES_REQUIRED windows_demo_file
+                     PASS_REGULAR_EXPRESSION "Applied to unit 2 \\(S/N DUO-")
+set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backup windows_demo_apply
+                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
