@@ -4,7 +4,8 @@ if(NOT WIN32)
   return()
 endif()
 
-add_executable(windows_probe platform/windows_probe.cpp)
+# The probe carries the program's version resource; the test program has none.
+add_executable(windows_probe platform/windows_probe.cpp ${KAVLO_VERSION_RC})
 target_link_libraries(windows_probe PRIVATE kavlo_core kavlo_platform kavlo_warnings)
 
 add_executable(windows_platform_tests platform/windows_platform_test.cpp)
@@ -14,6 +15,8 @@ target_compile_definitions(windows_platform_tests PRIVATE KAVLO_WINDOWS_PROBE="$
 add_dependencies(windows_platform_tests windows_probe)
 gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE
                      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+add_test(NAME windows_version_resource COMMAND windows_probe version 1.0.0)
 
 # The user's language as Wine takes it from LANG, for a few locales.
 foreach(pair de_DE.UTF-8:de nb_NO.UTF-8:nb fi_FI.UTF-8:fi ru_RU.UTF-8:ru zh_CN.UTF-8:zh)

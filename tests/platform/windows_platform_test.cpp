@@ -4,6 +4,7 @@
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
 #include "core/i18n/text_table.h"
+#include "platform/windows/program_version.h"
 #include "platform/windows/registry_language_store.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,12 @@ TEST(WindowsInstanceGuard, CommandsStopForTheServiceProgramAndForAnotherCopy)
     EXPECT_EQ(runList(err), cli::kExitNoUnit);
     EXPECT_EQ(err.find(text(590, 4)), std::string::npos) << err;
     EXPECT_NE(err.find("is running"), std::string::npos) << err;
+}
+
+// This test program carries no version resource (the probe's is tested as a process).
+TEST(ProgramVersion, EmptyWithoutAVersionResource)
+{
+    EXPECT_EQ(programVersion(), "");
 }
 
 class RegistryStore : public ::testing::Test {

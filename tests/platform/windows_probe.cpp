@@ -3,9 +3,11 @@
 //   windows_probe hold            takes the mark and keeps it until killed
 //   windows_probe service         holds the service program's mutex until killed
 //   windows_probe locale CODE     exit code 0 when the user's language is CODE
+//   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
 // hold and service set the named event given as their second argument once they hold the mark.
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
+#include "platform/windows/program_version.h"
 
 #include <windows.h>
 
@@ -48,6 +50,11 @@ int main(int argc, char** argv)
         const std::string code = kavlo::systemLanguageCode();
         std::printf("%s\n", code.c_str());
         return code == argv[2] ? 0 : 1;
+    }
+    if (what == "version" && argc > 2) {
+        const std::string version = kavlo::programVersion();
+        std::printf("%s\n", version.c_str());
+        return version == argv[2] ? 0 : 1;
     }
     return 3;
 }
