@@ -2,3 +2,11 @@
 kavlo_gtest(cli_tests
   cli/commands_test.cpp
   LIBS kavlo_cli kavlo_sim_core)
+target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The window's Apply/Save against `apply` on the wire: the window and the commands in one program.
+if(TARGET kavlo_test_sim)
+  kavlo_gtest(cli_window_tests
+    cli/same_wire_test.cpp
+    LIBS kavlo_test_sim kavlo_cli)
+endif()

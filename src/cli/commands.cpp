@@ -95,6 +95,12 @@ std::string trimmedCaption(int id, int language)
     return caption;
 }
 
+// A unit as the window's device list names it.
+std::string listEntry(int number)
+{
+    return std::to_string(number) + ". KAVLO RX 4";
+}
+
 std::string hexLine(std::span<const std::uint8_t> bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -347,7 +353,7 @@ int listUnits(Conversation& talk, CommandEnvironment& env)
     bool closed = false;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::string serial = units[i].accessible ? talk.selectAndAskSerial(static_cast<int>(i)) : std::string();
-        env.out << i + 1 << ". KAVLO RX 4\t" << modelName(units[i].model) << '\t'
+        env.out << listEntry(static_cast<int>(i) + 1) << '\t' << modelName(units[i].model) << '\t'
                 << (serial.empty() ? "-" : serial) << '\t' << units[i].path << '\t'
                 << (units[i].accessible ? "accessible" : "no access") << '\n';
         closed = closed || !units[i].accessible;
@@ -404,7 +410,7 @@ int showUnit(Conversation& talk, CommandEnvironment& env, const Arguments& args)
     const int language = env.language;
     static const std::map<std::string, int> kCaptions{
         {"device_mode", 10},      {"connection_type", 20},  {"wifi_name", 130},        {"wifi_channel", 210},
-        {"wifi_security", 140},   {"slave_number", 240},    {"slave_ip_mode", 230},    {"slave_address", 230},
+        {"wifi_security", 140},   {"slave_number", 240},    {"slave_address", 230},
         {"master_address", 220},  {"gateway_address", 630}, {"allow_off", 320},        {"fan_direction", 330},
         {"humidity_sensor_on", 480}, {"relay_sensor_on", 490}, {"voltage_sensor_on", 500},
         {"humidity_threshold", 480}, {"voltage_threshold", 500}, {"turn_off_timer", 450}, {"night_timer", 460},
@@ -415,10 +421,17 @@ int showUnit(Conversation& talk, CommandEnvironment& env, const Arguments& args)
         env.out << caption << " [" << key << "]: " << value << '\n';
     };
     line(trimmedCaption(420, language), "serial_number", status.value("serial_number", ""));
-    line(std::string(modelName(talk.model())), "model", std::to_string(talk.number()));
+    line(listEntry(talk.number()), "model", std::string(modelName(talk.model())));
+    // The window has no caption of the slave's IP mode of its own: its list sits beside the slave
+    // address under that caption, so the line names the address and the list's two choices.
+    const std::string ipModeCaption = trimmedCaption(230, language) + " (" + trimmedCaption(250, language) + " / " +
+                                      trimmedCaption(260, language) + ")";
     for (const auto& [key, value] : settings.items()) {
-        const int caption = key == "wifi_password" ? passwordCaptionId(master, withoutRouter) : kCaptions.at(key);
-        line(trimmedCaption(caption, language), key, shownValue(key, value, language, secrets));
+        const std::string caption = key == "slave_ip_mode" ? ipModeCaption
+                                    : key == "wifi_password"
+                                        ? trimmedCaption(passwordCaptionId(master, withoutRouter), language)
+                                        : trimmedCaption(kCaptions.at(key), language);
+        line(caption, key, shownValue(key, value, language, secrets));
     }
     if (status.contains("wifi_link_state"))
         line(trimmedCaption(90, language), "wifi_link_state",

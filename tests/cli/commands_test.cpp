@@ -1,7 +1,6 @@
 // The commands end to end on simulated units, in process and without Qt.
-#include "cli/commands.h"
+#include "cli/command_runner.h"
 #include "core/device/param_codes.h"
-#include "sim/sim_bus.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,81 +15,13 @@
 namespace kavlo::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using sim::SimUnit;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class Commands : public ::testing::Test {
+class Commands : public ::testing::Test, public CommandRunner {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("kavlo-cli-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-#ifdef _WIN32
-        fs::create_directories(m_root);
-#else
-        fs::create_directories(m_root / "run/user" / std::to_string(::getuid()));
-        fs::permissions(m_root / "run/user" / std::to_string(::getuid()), fs::perms::owner_all);
-#endif
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    // Runs one command line against the plugged units; setUp sees the bus before it starts.
-    Outcome run(std::vector<std::string> args, const std::function<void(sim::SimBus&, SteadyLoop&)>& setUp = {})
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        std::istringstream in(answer);
-        CommandEnvironment env{
-            [&](SteadyLoop& loop) -> std::unique_ptr<HidController> {
-                auto bus = std::make_unique<sim::SimBus>(loop);
-                for (SimUnit* unit : plugged)
-                    bus->plug(*unit);
-                for (SimUnit* unit : closed)
-                    bus->setAccessible(*unit, false);
-                bus->setTraceHook([this](int, std::span<const std::uint8_t> report) {
-                    wire.emplace_back(report.begin(), report.end());
-                });
-                if (setUp)
-                    setUp(*bus, loop);
-                return bus;
-            },
-            [this] { return makeInstanceGuard(m_root); }, out, err, in};
-        env.program = "kavlo-rx4";
-        env.readLimit = std::chrono::seconds(10);
-        env.waitLimit = std::chrono::seconds(5);
-        Outcome result;
-        result.status = runCommand(args, env);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
-    }
-
-    std::string path(const std::string& name) const { return (m_root / name).string(); }
-
-    nlohmann::json showJson(const std::string& unit)
-    {
-        const Outcome shown = run({"show", "--unit", unit, "--json", "--show-secrets"});
-        EXPECT_EQ(shown.status, kExitOk) << shown.err;
-        return nlohmann::json::parse(shown.out);
-    }
-
     SimUnit first{sim::Model::Calyx, 1};
     SimUnit second{sim::Model::Calyx, 2};
     SimUnit duo{sim::Model::CalyxDuo, 3};
-    std::vector<SimUnit*> plugged;
-    std::vector<SimUnit*> closed;
-    std::vector<std::vector<std::uint8_t>> wire;
-    std::string answer;
-
-private:
-    fs::path m_root;
 };
 
 TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
@@ -122,6 +53,32 @@ TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
     EXPECT_EQ(one["settings"], two["settings"]);
     EXPECT_EQ(two["settings"]["slave_number"], 7);
     EXPECT_EQ(two["settings"]["night_timer"], "07:30");
+}
+
+// Every line of `show` has a caption that names its value, in the user's language.
+TEST_F(Commands, ShowCaptionsFitTheirValues)
+{
+    plugged = {&first, &duo};
+    duo.setValue(ParamSlaveIpMode, std::string(1, '\0'));
+    struct Case {
+        int language;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1,
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "SLAVE IP address (DHCP / Static) [slave_ip_mode]: Static\n",
+          "SLAVE IP address [slave_address]: 192.168.4.2\n", "New Wi-Fi password [wifi_password]: ********\n",
+          "Humidity control scenario [humidity_scenario]: Boost and switch to exhaust mode\n"}},
+        {4,
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "Slave-IP-Adresse (DHCP / Statisch) [slave_ip_mode]: Statisch\n"}},
+    };
+    for (const Case& c : cases) {
+        language = c.language;
+        const Outcome shown = run({"show", "--unit", "2"});
+        ASSERT_EQ(shown.status, kExitOk) << shown.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(shown.out.find(line), std::string::npos) << line << "in\n" << shown.out;
+    }
 }
 
 TEST_F(Commands, BackupNeverOverwritesWithoutForce)

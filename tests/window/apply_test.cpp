@@ -53,27 +53,6 @@ std::vector<Step> wifiApply(const WifiBatch& b)
     };
 }
 
-void chooseMode(MainWindow& form, bool master, bool withRouter)
-{
-    (master ? control<QRadioButton>(&form, "RadioButton_master") : control<QRadioButton>(&form, "RadioButton_slave"))->setChecked(true);
-    (withRouter ? control<QRadioButton>(&form, "RadioButton_with_router") : control<QRadioButton>(&form, "RadioButton_without_router"))->setChecked(true);
-}
-
-// Every Wi-Fi control away from its start value, so that a value taken from the wrong place shows.
-void fillWifiTab(MainWindow& form)
-{
-    const WindowControls ui(&form);
-    ui.ComboBox_Wi_Fi_name->setEditText(QStringLiteral("Attic"));
-    ui.Edit_Password->setText(QStringLiteral("pass1234"));
-    ui.ComboBox_Wi_Fi_channel->setCurrentIndex(4);  // "5"
-    ui.ComboBox_Security_WI_FI->setCurrentIndex(1); // WPA_PSK
-    ui.ComboBox_Number_Slave->setCurrentIndex(6);   // "7"
-    ui.ComboBox_IP_Slave->setCurrentIndex(1);       // Static
-    ui.JvIPAddress_IP_Master->setText(QStringLiteral("10.0.0.2"));
-    ui.JvIPAddress_IP_Slave->setText(QStringLiteral("10.0.0.3"));
-    ui.JvGateway->setText(QStringLiteral("10.0.0.1"));
-}
-
 TEST(WindowWifiApply, EachBranchRightAfterStartUp)
 {
     // The record is still all zeros: what a branch does not take from the window goes out as

@@ -158,6 +158,31 @@ TEST(Discovery, AnyDeviceChangeRebuildsAndKeepsThePickedUnit)
     EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(first));
 }
 
+TEST(Discovery, EachEntryTellsItsModelAndOnceKnownItsSerial)
+{
+    Discovery h;
+    h.plug(sim::Model::Calyx);
+    auto& duo = h.plug(sim::Model::CalyxDuo);
+    ASSERT_TRUE(h.settle());
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Choose_device");
+    ASSERT_EQ(list->count(), 2);
+    const QString firstSerial = control<QLabel>(&*h.form, "Label_Serial_number")->text();
+    ASSERT_FALSE(firstSerial.isEmpty());
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("Calyx, S/N: ") + firstSerial);
+    EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("Calyx DUO"));
+    EXPECT_EQ(list->itemData(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Calyx DUO"));
+
+    h.pick(1);
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString(),
+              QStringLiteral("Calyx DUO, S/N: ") + QString::fromStdString(duo.value(ParamSerialNumber)));
+    // A rebuild keeps what the units told.
+    const int foreign = h.controller.addForeignDevice({});
+    ASSERT_TRUE(h.settle());
+    h.controller.removeForeignDevice(foreign);
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("Calyx, S/N: ") + firstSerial);
+}
+
 TEST(Discovery, OnlyTheExactProductNamesAreUnits)
 {
     struct Case {

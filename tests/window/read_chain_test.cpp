@@ -313,6 +313,16 @@ TEST(Dispatcher, OpenSecurityReadInARouterModeDisablesTheHiddenPassword)
     EXPECT_FALSE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
     h.answer({ParamWifiSecurity, 1, '4'});
     EXPECT_TRUE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
+
+    // A value outside the list keeps the entry and still runs the list's rule, here after the
+    // router layout has enabled the password of an open security.
+    h.answer({ParamWifiSecurity, 1, '0'});
+    h.answer({ParamConnectionType, 1, 2});
+    h.answer({ParamConnectionType, 1, 1});
+    ASSERT_TRUE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
+    h.answer({ParamWifiSecurity, 1, '1'});
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Security_WI_FI")->currentText(), "OPEN");
+    EXPECT_FALSE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
 }
 
 // A simulated unit read end to end, the poll kept out of the traffic.

@@ -146,5 +146,32 @@ TEST(WindowSearch, ClickWhileCollectingKeepsThePendingEnd)
     EXPECT_TRUE(h.form->session().searchFinishTimer().isOn());
 }
 
+// A unit that lists no network: while the field shows the waiting text an apply sends the name
+// from before the search, and when the search gives up that name comes back and the user is told.
+TEST(WindowSearch, ASearchWithoutRepliesGivesUpAndPutsTheNameBack)
+{
+    UnitHarness h;
+    h.unit.setNetworks({});
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name");
+    list->setEditText(QStringLiteral("Attic"));
+    control<QPushButton>(&*h.form, "Button_Search_Wi_Fi")->click();
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(list->currentText(), QStringLiteral("Please wait..."));
+
+    control<QRadioButton>(&*h.form, "RadioButton_slave")->setChecked(true);
+    control<QRadioButton>(&*h.form, "RadioButton_with_router")->setChecked(true);
+    control<QLineEdit>(&*h.form, "Edit_Password")->setText(QStringLiteral("pass1234"));
+    control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.unit.value(ParamWifiName), "Attic");
+
+    h.form->session().searchGiveUpTick();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(list->currentText(), QStringLiteral("Attic"));
+    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("The unit found no Wi-Fi network.")});
+    EXPECT_FALSE(h.form->session().searching());
+    EXPECT_FALSE(h.unit.passThrough());
+}
+
 } // namespace
 } // namespace kavlo::test

@@ -212,23 +212,22 @@ bool UnitSession::readSettings()
 
 std::optional<ApplyStop> UnitSession::applyWifi(const WifiForm& form)
 {
-    const UnitEntry* unit = selectedUnit();
-    if (!unit)
-        return std::nullopt;
-    ApplyStop stop = ApplyStop::None;
-    Batch batch = batchFor([&](ParameterSink& sink) { stop = applyWifiSettings(m_record, form, sink); }, unit->path);
-    if (stop == ApplyStop::None)
-        enqueue(std::move(batch));
-    return stop;
+    return apply([&](ParameterSink& sink) { return applyWifiSettings(m_record, form, sink); });
 }
 
 std::optional<ApplyStop> UnitSession::applyFan(const FanForm& form)
+{
+    return apply([&](ParameterSink& sink) { return applyFanSettings(m_record, form, sink); });
+}
+
+std::optional<ApplyStop> UnitSession::apply(const std::function<ApplyStop(ParameterSink&)>& operation)
 {
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return std::nullopt;
     ApplyStop stop = ApplyStop::None;
-    Batch batch = batchFor([&](ParameterSink& sink) { stop = applyFanSettings(m_record, form, sink); }, unit->path);
+    Batch batch = batchFor([&](ParameterSink& sink) { stop = operation(sink); }, unit->path);
+    // A check that stopped the apply sent nothing, so nothing is queued.
     if (stop == ApplyStop::None)
         enqueue(std::move(batch));
     return stop;

@@ -139,6 +139,7 @@ private:
     class BatchSink;
 
     Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
+    std::optional<ApplyStop> apply(const std::function<ApplyStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
     void advance();

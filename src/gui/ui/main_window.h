@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,7 @@ private:
     void disablePasswordIfOpenOwnNetwork();
 
     void showSelectedUnit();
+    void describeUnitEntry(int index);
     void showUpdate(const FormUpdate& update);
     void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
     void showMessage(int textId, MessageKind kind = MessageKind::Warning);
@@ -113,6 +115,8 @@ private:
     // The network name shown before a search put its waiting text in the field.
     std::optional<QString> m_nameBeforeSearch;
     bool m_closing = false;
+    // The serial number each unit told, by device path, for the device list's descriptions.
+    std::map<std::string, QString> m_serials;
 };
 
 } // namespace kavlo

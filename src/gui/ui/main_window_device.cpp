@@ -53,8 +53,10 @@ void MainWindow::unitsChanged()
     QComboBox* list = m_ui->ComboBox_Choose_device;
     list->clear();
     const auto& units = m_session.units();
-    for (std::size_t i = 0; i < units.size(); ++i)
+    for (std::size_t i = 0; i < units.size(); ++i) {
         list->addItem(QStringLiteral("%1. KAVLO RX 4").arg(i + 1));
+        describeUnitEntry(static_cast<int>(i));
+    }
     if (!units.empty()) {
         list->setCurrentIndex(m_session.selectedIndex());
         showSelectedUnit();
@@ -67,6 +69,22 @@ void MainWindow::unitsChanged()
         m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(0, m_languageIndex)));
     }
     emit deviceChangeHandled();
+}
+
+// Every entry reads "N. KAVLO RX 4"; its model, and its serial number once the unit has told it,
+// tell two units apart for the mouse and for a screen reader.
+void MainWindow::describeUnitEntry(int index)
+{
+    const auto& units = m_session.units();
+    if (index < 0 || index >= static_cast<int>(units.size()))
+        return;
+    const UnitEntry& unit = units[static_cast<std::size_t>(index)];
+    QString description = QString::fromLatin1(modelName(unit.model));
+    if (const auto serial = m_serials.find(unit.path); serial != m_serials.end() && !serial->second.isEmpty())
+        description += QStringLiteral(", ") + textOf(420).trimmed() + QLatin1Char(' ') + serial->second;
+    QComboBox* list = m_ui->ComboBox_Choose_device;
+    list->setItemData(index, description, Qt::ToolTipRole);
+    list->setItemData(index, description, Qt::AccessibleDescriptionRole);
 }
 
 void MainWindow::unitNotAccessible()
@@ -148,7 +166,13 @@ void MainWindow::showUpdate(const FormUpdate& update)
     case FormField::HumidityScenario:
         selectPair(choice, m_ui->RadioButton_Exhaust_DUO, m_ui->RadioButton_Supply_Exhaust_DUO);
         break;
-    case FormField::SerialNumber: m_ui->Label_Serial_number->setText(fromPayload(update.text)); break;
+    case FormField::SerialNumber:
+        m_ui->Label_Serial_number->setText(fromPayload(update.text));
+        if (const UnitEntry* unit = m_session.selectedUnit()) {
+            m_serials[unit->path] = fromPayload(update.text);
+            describeUnitEntry(m_session.selectedIndex());
+        }
+        break;
     case FormField::WifiLink: showLinkState(m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280); break;
     case FormField::MasterLink: showLinkState(m_ui->Panel_Master_State_connection, choice == 1, 290, 300); break;
     case FormField::FilterTimer:

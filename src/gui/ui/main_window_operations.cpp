@@ -88,23 +88,17 @@ FanForm MainWindow::fanForm() const
 
 void MainWindow::readSettings()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     if (!m_session.readSettings())
         showMessage(550);
 }
 
 void MainWindow::applyWifiSettings()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     reportApplyStop(m_session.applyWifi(wifiForm()));
 }
 
 void MainWindow::applyFanSettings()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     reportApplyStop(m_session.applyFan(fanForm()));
 }
 
@@ -134,8 +128,6 @@ void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
 
 void MainWindow::searchNetworks()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     if (!m_session.selectedDevice()) {
         showMessage(550);
         return;
@@ -179,16 +171,12 @@ bool MainWindow::filterTimerShown() const
 
 void MainWindow::resetFilterTimer()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     if (!m_session.resetFilterTimer())
         showMessage(550);
 }
 
 void MainWindow::restoreDefaults()
 {
-    if (m_closing)
-        return; // the program is ending: nothing new is started on a unit
     if (!m_session.restoreDefaults())
         showMessage(550);
 }
