@@ -40,3 +40,13 @@ set_tests_properties(windows_demo_apply PROPERTIES FIXTURES_REQUIRED windows_dem
                      PASS_REGULAR_EXPRESSION "Applied to unit 2 \\(S/N DUO-")
 set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backup windows_demo_apply
                      PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+# The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
+# where Wine has no HID device.
+add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+add_test(NAME windows_program_version COMMAND kavlo-rx4 --version)
+set_tests_properties(windows_program_version PROPERTIES PASS_REGULAR_EXPRESSION "^kavlo-rx4 1\\.0\\.0\\.1\n$")
+add_test(NAME windows_program_list COMMAND kavlo-rx4 list)
+set_tests_properties(windows_program_list PROPERTIES PASS_REGULAR_EXPRESSION "No devices"
+                     ENVIRONMENT "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace kavlo {
 
@@ -40,33 +39,6 @@ private:
     NodeReader m_reader;
 };
 
-// The library gives the product string as wide characters: UTF-32 code points on Linux.
-std::string toUtf8(const wchar_t* text)
-{
-    std::string utf8;
-    for (; text && *text; ++text) {
-        auto point = static_cast<std::uint32_t>(*text);
-        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            point = 0xFFFD;
-        if (point < 0x80) {
-            utf8.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 // The descriptor as the kernel parsed it from the device, beside the hidraw node in sysfs.
 std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& devicePath)
 {
@@ -85,37 +57,11 @@ std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& 
     return bytes;
 }
 
-class HidapiBackend final : public HidBackend {
+class HidapiBackend final : public HidapiBackendBase {
 public:
-    HidapiBackend() : m_initialised(hid_init() == 0) {}
-    ~HidapiBackend() override
-    {
-        if (m_initialised)
-            hid_exit();
-    }
-    HidapiBackend(const HidapiBackend&) = delete;
-    HidapiBackend& operator=(const HidapiBackend&) = delete;
-
-    std::vector<HidDeviceInfo> enumerate() override
-    {
-        std::vector<HidDeviceInfo> found;
-        if (!m_initialised)
-            return found;
-        hid_device_info* list = hid_enumerate(0, 0);
-        std::set<std::string> seen;
-        // A node appears once per top-level collection; the program wants each node once.
-        for (const hid_device_info* info = list; info; info = info->next) {
-            if (!info->path || !seen.insert(info->path).second)
-                continue;
-            found.push_back({info->path, info->vendor_id, info->product_id, toUtf8(info->product_string)});
-        }
-        hid_free_enumeration(list);
-        return found;
-    }
-
     std::unique_ptr<HidHandle> open(const std::string& path) override
     {
-        if (!m_initialised)
+        if (!initialised())
             return nullptr;
         hid_device* device = hid_open_path(path.c_str());
         if (!device)
@@ -130,9 +76,6 @@ public:
             return std::nullopt;
         return parseReportDescriptor(*descriptor);
     }
-
-private:
-    bool m_initialised;
 };
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/device/hid_backend.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kavlo {
+
+// The system's HID access through hidapi: on hidraw on Linux, on the HID class driver on Windows.
+std::unique_ptr<HidBackend> makeHidapiBackend();
+
+// What both systems' backends share: the library held open for the backend's life, and its device
+// list with each node once.
+class HidapiBackendBase : public HidBackend {
+public:
+    HidapiBackendBase();
+    ~HidapiBackendBase() override;
+    HidapiBackendBase(const HidapiBackendBase&) = delete;
+    HidapiBackendBase& operator=(const HidapiBackendBase&) = delete;
+
+    std::vector<HidDeviceInfo> enumerate() override;
+
+protected:
+    bool initialised() const { return m_initialised; }
+
+private:
+    bool m_initialised;
+};
+
+// The library's wide strings in UTF-8: UTF-32 code points on Linux, UTF-16 on Windows.
+std::string wideToUtf8(const wchar_t* text);
+
+} // namespace kavlo
