@@ -33,6 +33,16 @@ std::vector<HidDeviceInfo> HidapiBackendBase::enumerate()
     return found;
 }
 
+std::unique_ptr<HidHandle> HidapiBackendBase::open(const std::string& path)
+{
+    if (!m_initialised)
+        return nullptr;
+    hid_device* device = hid_open_path(path.c_str());
+    if (!device)
+        return nullptr;
+    return makeHandle(device, path);
+}
+
 std::string wideToUtf8(const wchar_t* text)
 {
     std::string utf8;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct hid_device_;
+
 namespace kavlo {
 
 // The system's HID access through hidapi: on hidraw on Linux, on the HID class driver on Windows.
@@ -21,9 +23,11 @@ public:
     HidapiBackendBase& operator=(const HidapiBackendBase&) = delete;
 
     std::vector<HidDeviceInfo> enumerate() override;
+    std::unique_ptr<HidHandle> open(const std::string& path) override;
 
 protected:
-    bool initialised() const { return m_initialised; }
+    // The handle of this system over a device the library opened, which it then owns.
+    virtual std::unique_ptr<HidHandle> makeHandle(hid_device_* device, const std::string& path) = 0;
 
 private:
     bool m_initialised;

@@ -59,13 +59,8 @@ std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& 
 
 class HidapiBackend final : public HidapiBackendBase {
 public:
-    std::unique_ptr<HidHandle> open(const std::string& path) override
+    std::unique_ptr<HidHandle> makeHandle(hid_device* device, const std::string& path) override
     {
-        if (!initialised())
-            return nullptr;
-        hid_device* device = hid_open_path(path.c_str());
-        if (!device)
-            return nullptr;
         return std::make_unique<HidapiHandle>(device, path);
     }
 

@@ -95,13 +95,8 @@ std::optional<ReportLengths> driverReportLengths(const std::string& path)
 
 class HidapiBackend final : public HidapiBackendBase {
 public:
-    std::unique_ptr<HidHandle> open(const std::string& path) override
+    std::unique_ptr<HidHandle> makeHandle(hid_device* device, const std::string&) override
     {
-        if (!initialised())
-            return nullptr;
-        hid_device* device = hid_open_path(path.c_str());
-        if (!device)
-            return nullptr;
         return std::make_unique<HidapiHandle>(device);
     }
 
