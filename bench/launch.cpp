@@ -7,14 +7,8 @@
 //     Processor time over S seconds of an open window; the two run side by side, so both see the
 //     same machine. The ratio is judged against R, 1.5 unless given; 0 judges nothing.
 // Commands are paths, not looked up in PATH. The children's standard error is discarded.
+#include "bench/child_process.h"
 #include "bench/stats.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,98 +20,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Values = std::map<std::string, double>;
-using Command = std::vector<std::string>;
-
-std::int64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    std::int64_t spawnNs = 0;
-    std::string text;
-    bool open = true;
-};
-
-std::optional<Child> spawnChild(const Command& command)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    Child child;
-    child.spawnNs = monotonicNs();
-    const int error = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (error != 0) {
-        close(fds[0]);
-        std::fprintf(stderr, "bench_launch: cannot start %s: %s\n", argv[0], std::strerror(error));
-        return std::nullopt;
-    }
-    child.out = fds[0];
-    return child;
-}
-
-// Reads every child's output until all have closed it or the time is up, then reaps them; a
-// child still running at the deadline is killed.
-void collect(std::vector<Child*> children, int timeoutSeconds)
-{
-    const std::int64_t deadline = monotonicNs() + std::int64_t{timeoutSeconds} * 1000000000;
-    for (;;) {
-        std::vector<pollfd> fds;
-        std::vector<Child*> owners;
-        for (Child* child : children) {
-            if (child->open) {
-                fds.push_back({child->out, POLLIN, 0});
-                owners.push_back(child);
-            }
-        }
-        if (fds.empty())
-            break;
-        const std::int64_t left = deadline - monotonicNs();
-        if (left <= 0)
-            break;
-        if (poll(fds.data(), fds.size(), static_cast<int>(left / 1000000) + 1) < 0)
-            break;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (!fds[i].revents)
-                continue;
-            char buffer[512];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                owners[i]->text.append(buffer, static_cast<std::size_t>(n));
-            } else {
-                owners[i]->open = false;
-            }
-        }
-    }
-    for (Child* child : children) {
-        if (child->open)
-            kill(child->pid, SIGKILL);
-        close(child->out);
-        int status = 0;
-        waitpid(child->pid, &status, 0);
-    }
-}
+using kavlo::bench::Child;
+using kavlo::bench::Command;
+using kavlo::bench::collect;
+using kavlo::bench::monotonicNs;
+using kavlo::bench::spawnChild;
 
 Values parse(const std::string& text)
 {
@@ -203,10 +113,10 @@ std::optional<Values> startOnce(const Command& command)
 
 int runStartup(const Options& options)
 {
-    Command program = options.program;
-    Command bare = options.bare;
-    program.push_back("--probe-startup");
-    bare.push_back("--probe-startup");
+    // The children inherit the order; options would be refused by the program.
+    setenv("KAVLO_PROBE", "startup", 1);
+    const Command& program = options.program;
+    const Command& bare = options.bare;
     if (!startOnce(program) || !startOnce(bare))
         return 1;
 
@@ -241,11 +151,9 @@ int runStartup(const Options& options)
 
 int runIdle(const Options& options)
 {
-    const std::string probe = "--probe-idle=" + std::to_string(options.seconds);
-    Command program = options.program;
-    Command bare = options.bare;
-    program.push_back(probe);
-    bare.push_back(probe);
+    setenv("KAVLO_PROBE", ("idle=" + std::to_string(options.seconds)).c_str(), 1);
+    const Command& program = options.program;
+    const Command& bare = options.bare;
 
     std::vector<double> programMs, bareMs;
     for (int run = 0; run < options.runs; ++run) {

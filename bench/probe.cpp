@@ -1,15 +1,18 @@
 // A probe for the benchmark builds of the program and of the bare window. It hooks into the
-// application object as it is made, so the program's own code runs unchanged. It reads its options
-// from the command line, which the program ignores:
-//   --probe-startup          at the first painted window: print paint_ns (CLOCK_MONOTONIC) and the
+// application object as it is made, so the program's own code runs unchanged. It reads its orders
+// from the environment variable KAVLO_PROBE, since the program refuses options it does not know:
+//   startup                  at the first painted window: print paint_ns (CLOCK_MONOTONIC) and the
 //                            peak memory so far, then quit.
-//   --probe-idle=SECONDS     from SETTLE seconds after the first paint, measure the processor time
-//   --probe-settle=SECONDS   of the whole process over SECONDS of wall time, print it and quit.
+//   idle=SECONDS[,settle=S]  from S seconds (2 by default) after the first paint, measure the
+//                            processor time of the whole process over SECONDS of wall time, print
+//                            it and quit.
 // Output goes to standard output as one line of key=value pairs.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <QTimer>
 
 #include <cstdint>
@@ -106,13 +109,14 @@ void installProbe()
     bool startup = false;
     int idle = 0;
     int settle = 2;
-    for (const QString& arg : QCoreApplication::arguments()) {
-        if (arg == QLatin1String("--probe-startup"))
+    const QString orders = qEnvironmentVariable("KAVLO_PROBE");
+    for (const QString& order : orders.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (order == QLatin1String("startup"))
             startup = true;
-        else if (arg.startsWith(QLatin1String("--probe-idle=")))
-            idle = arg.mid(13).toInt();
-        else if (arg.startsWith(QLatin1String("--probe-settle=")))
-            settle = arg.mid(15).toInt();
+        else if (order.startsWith(QLatin1String("idle=")))
+            idle = order.mid(5).toInt();
+        else if (order.startsWith(QLatin1String("settle=")))
+            settle = order.mid(7).toInt();
     }
     if (!startup && idle <= 0)
         return;

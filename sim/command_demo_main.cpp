@@ -18,10 +18,13 @@ int main(int argc, char* argv[])
             demo.trace = argv[++i];
         else if (i + 1 < argc && arg == "--mark-root")
             demo.markRoot = argv[++i];
+        else if (arg == "--usb-timing")
+            demo.usbTiming = true;
         else
             break;
     }
-    std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--mark-root DIR] COMMAND [OPTIONS]\n"
+    std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--mark-root DIR] [--usb-timing]\n"
+               "                      COMMAND [OPTIONS]\n"
                "  (this build has no window: only the commands)\n",
                stderr);
     return 2;

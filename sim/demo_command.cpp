@@ -28,8 +28,12 @@ int runDemoCommand(const DemoCommand& demo, int argc, char** argv, int first)
             return 2;
         }
     }
-    auto makeBus = [&units, &trace](cli::SteadyLoop& loop) -> std::unique_ptr<HidController> {
+    auto makeBus = [&units, &trace, &demo](cli::SteadyLoop& loop) -> std::unique_ptr<HidController> {
         auto bus = std::make_unique<SimBus>(loop);
+        if (demo.usbTiming) {
+            bus->setUsbDelay(kUsbReportTime);
+            bus->setOutputDelay(kUsbReportTime);
+        }
         for (auto& unit : units)
             bus->plug(std::move(unit));
         if (trace) {

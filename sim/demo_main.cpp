@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include <string>
 
 namespace {
+
+using kavlo::sim::kUsbReportTime;
 
 struct DemoOptions {
     std::string units = "calyx,duo";
@@ -31,6 +34,7 @@ struct DemoOptions {
     std::optional<std::string> markRoot;
     bool read = false;
     bool script = false;
+    bool usbTiming = false;
     int command = 0; // where a command starts in argv; 0 for the window
 };
 
@@ -38,8 +42,9 @@ void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
                "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n"
-               "                      [--mark-root DIR] [COMMAND [OPTIONS]]\n"
-               "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n",
+               "                      [--mark-root DIR] [--usb-timing] [COMMAND [OPTIONS]]\n"
+               "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n"
+               "  --usb-timing     every report takes 1 ms on the bus each way, as with a real unit\n",
                stderr);
 }
 
@@ -64,6 +69,8 @@ std::optional<DemoOptions> parse(int argc, char** argv)
         }
         if (arg == "--read") {
             options.read = true;
+        } else if (arg == "--usb-timing") {
+            options.usbTiming = true;
         } else if (arg == "--script") {
             options.script = true;
         } else if (arg == "--units" && hasValue) {
@@ -160,7 +167,8 @@ int main(int argc, char* argv[])
     }
 
     if (demo->command > 0)
-        return kavlo::sim::runDemoCommand({demo->units, demo->trace, demo->markRoot}, argc, argv, demo->command);
+        return kavlo::sim::runDemoCommand({demo->units, demo->trace, demo->markRoot, demo->usbTiming}, argc, argv,
+                                             demo->command);
 
     // The controller must outlive the window: the window gives its devices back when it closes.
     kavlo::sim::SimController* controller = nullptr;
@@ -173,6 +181,10 @@ int main(int argc, char* argv[])
     std::string error;
     options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
         auto sim = std::make_unique<kavlo::sim::SimController>();
+        if (demo->usbTiming) {
+            sim->setUsbDelay(kUsbReportTime);
+            sim->setOutputDelay(kUsbReportTime);
+        }
         auto units = kavlo::sim::makeUnits(demo->units, error);
         if (!error.empty())
             return nullptr;

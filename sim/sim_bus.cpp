@@ -1,6 +1,7 @@
 #include "sim/sim_bus.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace kavlo::sim {
 
@@ -135,6 +136,8 @@ bool SimBus::write(Device& device, std::span<const std::uint8_t> report)
         return false;
     if (report.size() != static_cast<std::size_t>(std::max(device.outputReportLength(), 0)))
         return false;
+    if (m_outputDelay.count() > 0)
+        std::this_thread::sleep_for(m_outputDelay);
     if (m_traceHook)
         m_traceHook(unitNumber(device.unit), report);
     // The hook may have pulled the unit: a report that never arrived has no answer.

@@ -41,6 +41,8 @@ public:
 
     // How long the bus takes to carry one input report.
     void setUsbDelay(std::chrono::milliseconds delay) { m_usbDelay = delay; }
+    // How long a write blocks the writer, as an interrupt transfer to a real unit does.
+    void setOutputDelay(std::chrono::milliseconds delay) { m_outputDelay = delay; }
     // Sees every output report a unit receives.
     void setTraceHook(TraceHook hook) { m_traceHook = std::move(hook); }
     // Moves the plugged units' own time on every period (filter timer, link flips).
@@ -61,6 +63,7 @@ private:
     std::vector<const SimUnit*> m_numbered;          // every unit ever plugged, in number order
     std::vector<SimUnit*> m_closed;
     std::chrono::milliseconds m_usbDelay{0};
+    std::chrono::milliseconds m_outputDelay{0};
     std::chrono::milliseconds m_unitPeriod{0};
     bool m_started = false;
     TraceHook m_traceHook;

@@ -10,12 +10,12 @@ add_library(kavlo_test_support STATIC
   support/qt_application.cpp
 )
 target_include_directories(kavlo_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-set(kavlo_window_form ${PROJECT_SOURCE_DIR}/src/gui/ui/main_window.ui)
+get_target_property(kavlo_window_forms kavlo_gui KAVLO_FORMS)
 set(kavlo_window_controls ${CMAKE_CURRENT_BINARY_DIR}/generated/support/window_controls.h)
 add_custom_command(OUTPUT ${kavlo_window_controls}
-  COMMAND ${CMAKE_COMMAND} -DFORM=${kavlo_window_form} -DOUT=${kavlo_window_controls}
+  COMMAND ${CMAKE_COMMAND} "-DFORMS=${kavlo_window_forms}" -DOUT=${kavlo_window_controls}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/support/window_controls.cmake
-  DEPENDS ${kavlo_window_form} ${CMAKE_CURRENT_SOURCE_DIR}/support/window_controls.cmake
+  DEPENDS ${kavlo_window_forms} ${CMAKE_CURRENT_SOURCE_DIR}/support/window_controls.cmake
   COMMENT "Listing the window's controls for the tests" VERBATIM)
 target_sources(kavlo_test_support PRIVATE ${kavlo_window_controls})
 target_link_libraries(kavlo_test_support PUBLIC kavlo_gui GTest::gtest PRIVATE kavlo_warnings)

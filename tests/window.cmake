@@ -18,3 +18,15 @@ kavlo_gtest(startup_tests
 )
 target_compile_definitions(startup_tests PRIVATE KAVLO_STARTUP_PROBE="$<TARGET_FILE:startup_probe>")
 add_dependencies(startup_tests startup_probe)
+
+# The window drawn at each display scale a desktop may ask for; a process draws at one scale only,
+# so each scale runs the tests in a process of its own.
+add_executable(window_scale_tests window/scaling_test.cpp)
+target_link_libraries(window_scale_tests PRIVATE kavlo_core kavlo_platform kavlo_test_support GTest::gtest_main kavlo_warnings)
+foreach(scale 100:1 125:1.25 150:1.5 175:1.75 200:2)
+  string(REPLACE ":" ";" scale ${scale})
+  list(GET scale 0 percent)
+  list(GET scale 1 factor)
+  gtest_discover_tests(window_scale_tests TEST_SUFFIX ".at${percent}" DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_SCALE_FACTOR=${factor}")
+endforeach()

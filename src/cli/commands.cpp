@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/command_names.h"
 
 #include "cli/unit_settings.h"
 #include "core/device/frames.h"
@@ -40,43 +41,51 @@ struct CommandInfo {
 constexpr const char* kUnitOptions = "  --unit N      the unit numbered N in `list` (needed when several are plugged in)\n"
                                      "  --serial S    the unit with serial number S\n";
 
-const std::vector<CommandInfo>& commands()
+constexpr CommandInfo kCommands[]{
+    {"list", "list",
+     "Lists every unit found, numbered as in the window, with its model, serial number, device\n"
+     "node and whether this user may open it.\n"},
+    {"show", "show [--unit N | --serial S] [--json] [--show-secrets]",
+     "Reads the unit's whole configuration and its status and prints them.\n"
+     "  --json          as JSON with stable keys\n"
+     "  --show-secrets  the Wi-Fi password in clear (masked otherwise)\n"},
+    {"backup", "backup FILE [--force] [--unit N | --serial S]",
+     "Saves the unit's settings, the password included, as a settings file readable by its\n"
+     "owner only. An existing file is kept unless --force is given.\n"},
+    {"apply", "apply FILE [--set KEY=VALUE ...] [--dry-run] [--wait] [--unit N | --serial S]",
+     "Applies a settings file, with KEY=VALUE overrides, through the window's Wi-Fi and Fan\n"
+     "batches, then reads the unit back and compares every applied value.\n"
+     "  --set KEY=VALUE  overrides one setting of the file (may be repeated)\n"
+     "  --dry-run        prints the reports it would send, in hex, and sends nothing\n"
+     "  --wait           waits for a unit that was not plugged in when the command started\n"},
+    {"set", "set KEY=VALUE ... [--dry-run] [--unit N | --serial S]",
+     "Changes settings on top of the unit's current ones, as apply does.\n"
+     "  --dry-run  prints the reports it would send, in hex, and sends nothing\n"},
+    {"status", "status [--watch] [--unit N | --serial S]",
+     "Prints the link states and the filter timer.\n"
+     "  --watch  a line each second until interrupted\n"},
+    {"scan", "scan [--unit N | --serial S]", "Lists the Wi-Fi networks the unit finds, one name per line.\n"},
+    {"reset-filter", "reset-filter [--unit N | --serial S]", "Resets the filter timer.\n"},
+    {"restore-defaults", "restore-defaults [--yes] [--unit N | --serial S]",
+     "Restores the unit's factory settings, after asking.\n"
+     "  --yes  does not ask\n"},
+};
+
+// The entry's list of command words and this table must name the same commands.
+constexpr bool namesMatchTable()
 {
-    static const std::vector<CommandInfo> table{
-        {"list", "list",
-         "Lists every unit found, numbered as in the window, with its model, serial number, device\n"
-         "node and whether this user may open it.\n"},
-        {"show", "show [--unit N | --serial S] [--json] [--show-secrets]",
-         "Reads the unit's whole configuration and its status and prints them.\n"
-         "  --json          as JSON with stable keys\n"
-         "  --show-secrets  the Wi-Fi password in clear (masked otherwise)\n"},
-        {"backup", "backup FILE [--force] [--unit N | --serial S]",
-         "Saves the unit's settings, the password included, as a settings file readable by its\n"
-         "owner only. An existing file is kept unless --force is given.\n"},
-        {"apply", "apply FILE [--set KEY=VALUE ...] [--dry-run] [--wait] [--unit N | --serial S]",
-         "Applies a settings file, with KEY=VALUE overrides, through the window's Wi-Fi and Fan\n"
-         "batches, then reads the unit back and compares every applied value.\n"
-         "  --set KEY=VALUE  overrides one setting of the file (may be repeated)\n"
-         "  --dry-run        prints the reports it would send, in hex, and sends nothing\n"
-         "  --wait           waits for a unit that was not plugged in when the command started\n"},
-        {"set", "set KEY=VALUE ... [--dry-run] [--unit N | --serial S]",
-         "Changes settings on top of the unit's current ones, as apply does.\n"
-         "  --dry-run  prints the reports it would send, in hex, and sends nothing\n"},
-        {"status", "status [--watch] [--unit N | --serial S]",
-         "Prints the link states and the filter timer.\n"
-         "  --watch  a line each second until interrupted\n"},
-        {"scan", "scan [--unit N | --serial S]", "Lists the Wi-Fi networks the unit finds, one name per line.\n"},
-        {"reset-filter", "reset-filter [--unit N | --serial S]", "Resets the filter timer.\n"},
-        {"restore-defaults", "restore-defaults [--yes] [--unit N | --serial S]",
-         "Restores the unit's factory settings, after asking.\n"
-         "  --yes  does not ask\n"},
-    };
-    return table;
+    if (std::size(kCommands) != std::size(kCommandNames))
+        return false;
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+        if (kCommandNames[i] != kCommands[i].name)
+            return false;
+    return true;
 }
+static_assert(namesMatchTable());
 
 const CommandInfo* findCommand(std::string_view name)
 {
-    for (const CommandInfo& info : commands())
+    for (const CommandInfo& info : kCommands)
         if (name == info.name)
             return &info;
     return nullptr;
@@ -666,7 +675,7 @@ void printUsage(std::ostream& stream, const std::string& program)
 {
     stream << "usage: " << program << " [COMMAND [OPTIONS]]\n"
            << "Without a command the window opens. Commands:\n";
-    for (const CommandInfo& info : commands())
+    for (const CommandInfo& info : kCommands)
         stream << "  " << program << ' ' << info.synopsis << '\n';
     stream << "\n" << program << " COMMAND --help describes a command.\n"
            << "Exit status: 0 success, 2 usage or file error, 3 no unit, no access or the window runs,\n"
@@ -690,7 +699,7 @@ void printCommandHelp(std::ostream& stream, const std::string& program, const Co
 
 bool isCommand(std::string_view word)
 {
-    return findCommand(word) != nullptr;
+    return isCommandName(word);
 }
 
 int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)

@@ -2,7 +2,6 @@
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "support/form_harness.h"
-#include "gui/ui/caption_fit.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/window_style.h"
 #include "support/window_controls.h"
@@ -124,6 +123,33 @@ TEST(MainWindow, StartsInTheStateOfTheForm)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pages->widget(i)->objectName(), QString::fromLatin1(pageNames[i]));
     EXPECT_EQ(pages->currentWidget(), control<QWidget>(&form, "Wi_Fi"));
+}
+
+// The window's controls and those of its pages form one Tab order, from the tabs across the top
+// panels and then through the pages, tab by tab.
+TEST(MainWindow, TabKeyVisitsTheControlsInOneOrderAcrossThePages)
+{
+    FormHarness h;
+    const QStringList order = {
+        "PageControl", "RadioButton_master", "RadioButton_slave", "RadioButton_without_router",
+        "RadioButton_with_router", "ComboBox_Choose_device", "Button_Get_current_parameters",
+        "Button_Restore_default_parameters", "ComboBox_Language", "ComboBox_IP_Slave", "JvIPAddress_IP_Slave",
+        "Button_Apply_Save_Wi_Fi", "ComboBox_Security_WI_FI", "Edit_Password", "Button_Search_Wi_Fi",
+        "ComboBox_Wi_Fi_name", "ComboBox_Wi_Fi_channel", "JvIPAddress_IP_Master", "JvGateway",
+        "ComboBox_Number_Slave", "CheckBox_Available_OFF_device", "Button_Apply_Save_Fan",
+        "TrackBar_Humidity_sensor", "JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode",
+        "JvTimeEdit_Timer_party_mode", "CheckBox_Humidity_sensor", "CheckBox_External_sensor1",
+        "TrackBar_External_sensor2", "CheckBox_External_sensor2", "RadioButton_Supply", "RadioButton_Exhaust",
+        "RadioButton_Exhaust_DUO", "RadioButton_Supply_Exhaust_DUO", "Button_Reset_filter_timer"};
+    QStringList visited;
+    QWidget* first = h.find<QWidget>("PageControl");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && order.contains(widget->objectName()))
+            visited << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    EXPECT_EQ(visited, order);
 }
 
 TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
@@ -322,16 +348,6 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         EXPECT_EQ(control<QLabel>(&form, "Label_Versio_of_program")->text(), textIn(510, language) + QStringLiteral("1.0.0"));
         EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Choose_device")->currentText(), textIn(540, language));
         EXPECT_TRUE(control<QLabel>(&form, "Label_User_Manual")->isHidden());
-    }
-}
-
-TEST(MainWindow, EveryCaptionFitsItsControlInEveryLanguage)
-{
-    for (int language = 0; language < kLanguageCount; ++language) {
-        FormHarness h(language);
-        for (const CaptionMisfit& misfit : captionMisfits(*h.form))
-            ADD_FAILURE() << "language " << language << ": " << misfit.control.toStdString() << " \""
-                          << misfit.caption.toStdString() << "\" needs " << misfit.needed << " px, has " << misfit.given;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gui/ui/ipv4_address_edit.h"
 
+#include "gui/ui/crisp_painting.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -159,6 +161,14 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
             field->setText(QStringLiteral("0"));
     }
     return QFrame::eventFilter(watched, event);
+}
+
+// The style draws the border along half pixels at 125 and 150 %, where it is rounded away on some
+// sides; drawn here, it covers whole device pixels at the field's very edge.
+void Ipv4AddressEdit::paintEvent(QPaintEvent*)
+{
+    const QColor border = outlineTone(palette());
+    paintCrispEdges(this, 1, border, border);
 }
 
 void Ipv4AddressEdit::changeEvent(QEvent* event)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/device/unit_text.h"
 #include "core/session/unit_session.h"
 #include "gui/ui/form_services.h"
 #include "gui/ui/notifier.h"
@@ -14,9 +13,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
-class QLineEdit;
-
 namespace Ui {
 class MainWindow;
 }
@@ -24,11 +20,13 @@ class MainWindow;
 namespace kavlo {
 
 // The program's one window. It shows what the unit session reports and hands the user's clicks
-// to it; what goes to a unit and when is the session's business.
+// to it; what goes to a unit and when is the session's business. The window holds what spans the
+// tabs (the device list, role and connection type, language, messages); each tab is a page class
+// that paints its own fields and reads them back into the session's form values.
 class MainWindow : public QWidget, private SessionListener {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(const FormServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -44,15 +42,14 @@ public:
     // its end sequence; done runs afterwards (at once when nothing is under way).
     void finishThen(std::function<void()> done);
 
-signals:
+  signals:
     // The device list has been rebuilt after a device-change event of the controller.
     void deviceChangeHandled();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
+  private slots:
     void selectDevice();
     void readSettings();
     void applyWifiSettings();
@@ -60,18 +57,9 @@ private slots:
     void searchNetworks();
     void restoreDefaults();
     void resetFilterTimer();
-    void showMasterLayout();
-    void showSlaveLayout();
-    void showWithoutRouterLayout();
-    void showWithRouterLayout();
-    void securityChanged();
-    void slaveAddressModeChanged();
-    void copyMasterAddressToGateway();
-    void showHumidityThreshold();
-    void showVoltageThreshold();
     void changeLanguage();
 
-private:
+  private:
     // What the session reports.
     void unitsChanged() override;
     void formChanged(const std::vector<FormUpdate>& updates) override;
@@ -81,39 +69,26 @@ private:
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
 
+    void chainPagesIntoTabOrder();
     void setUpLook();
     void connectSignals();
     void startUp();
     void applyLanguage();
 
-    // Wi-Fi tab layout for the checked role and connection type.
-    void applyWifiLayout();
-    void disablePasswordIfOpenOwnNetwork();
+    // The Wi-Fi page's fields for the checked role and connection type.
+    void showWifiMode(bool passwordAllowed);
 
     void showSelectedUnit();
     void describeUnitEntry(int index);
     void showUpdate(const FormUpdate& update);
-    void showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText);
     void showMessage(int textId, MessageKind kind = MessageKind::Warning);
     void reportApplyStop(std::optional<ApplyStop> stop);
     WifiForm wifiForm() const;
-    std::string nameBytesToSend() const;
-    FanForm fanForm() const;
-
-    // Shows text from a unit or a scan whole, even beyond what the user may type.
-    static void showUncut(QLineEdit* edit, const QString& text);
 
     const std::unique_ptr<Ui::MainWindow> m_ui;
     const FormServices m_services;
     int m_languageIndex;
-    QString m_programVersion;
     UnitSession m_session;
-    // The name and password as the unit last sent them, so an unedited text goes back as the same
-    // bytes, whatever their encoding.
-    UnitText m_nameFromUnit;
-    UnitText m_passwordFromUnit;
-    // The network name shown before a search put its waiting text in the field.
-    std::optional<QString> m_nameBeforeSearch;
     bool m_closing = false;
     // The serial number each unit told, by device path, for the device list's descriptions.
     std::map<std::string, QString> m_serials;

@@ -3,9 +3,9 @@
 #include "ui_main_window.h"
 
 #include "core/i18n/text_table.h"
+#include "gui/ui/form_painting.h"
 #include "gui/ui/window_style.h"
 
-#include <QTime>
 #include <QTimer>
 
 namespace kavlo {
@@ -19,31 +19,6 @@ QString fromPayload(std::string_view payload)
     for (const char byte : payload)
         text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(byte))));
     return text;
-}
-
-// Choice 1 selects one button of a pair, 0 the other; selecting runs the button's rule when it
-// was not selected before.
-void selectPair(const std::optional<int>& choice, QAbstractButton* forOne, QAbstractButton* forZero)
-{
-    if (choice)
-        (*choice == 1 ? forOne : forZero)->setChecked(true);
-}
-
-void setFlag(QAbstractButton* box, const std::optional<int>& choice)
-{
-    if (choice)
-        box->setChecked(*choice == 1);
-}
-
-void setListIndex(QComboBox* list, const std::optional<int>& choice)
-{
-    if (choice)
-        list->setCurrentIndex(*choice >= 0 && *choice < list->count() ? *choice : -1);
-}
-
-void setTimeField(QTimeEdit* field, const std::string& text)
-{
-    field->setTime(QTime::fromString(QString::fromStdString(text), QStringLiteral("HH:mm")));
 }
 
 } // namespace
@@ -64,9 +39,8 @@ void MainWindow::unitsChanged()
         setBackgroundColour(list, kStatusRed);
         list->setEditText(textOf(540));
         m_ui->Label_Serial_number->clear();
-        showLinkState(m_ui->Panel_Wi_Fi_State_connection, false, 270, 280);
-        showLinkState(m_ui->Panel_Master_State_connection, false, 290, 300);
-        m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(0, m_languageIndex)));
+        m_ui->Wi_Fi->showLinksLost();
+        m_ui->Filter->showFilterTimer(0);
     }
     emit deviceChangeHandled();
 }
@@ -105,9 +79,7 @@ void MainWindow::showSelectedUnit()
     if (!unit)
         return;
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusLime);
-    const bool twoFans = unit->model == UnitModel::CalyxDuo;
-    m_ui->Panel_Direction_Fan_Calyx->setVisible(!twoFans);
-    m_ui->Panel_Direction_Fan_DUO->setVisible(twoFans);
+    m_ui->Fan->showModel(unit->model);
 }
 
 void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
@@ -116,55 +88,16 @@ void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
         showUpdate(update);
 }
 
+// The role, connection type and serial number sit above the tabs; every other field belongs to
+// one page.
 void MainWindow::showUpdate(const FormUpdate& update)
 {
-    const std::optional<int>& choice = update.choice;
     switch (update.field) {
-    case FormField::Role: selectPair(choice, m_ui->RadioButton_slave, m_ui->RadioButton_master); break;
+    case FormField::Role:
+        selectPair(update.choice, m_ui->RadioButton_slave, m_ui->RadioButton_master);
+        break;
     case FormField::ConnectionType:
-        selectPair(choice, m_ui->RadioButton_with_router, m_ui->RadioButton_without_router);
-        break;
-    case FormField::WifiName:
-        m_nameFromUnit = unitText(update.text);
-        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
-        break;
-    case FormField::WifiPassword:
-        m_passwordFromUnit = unitText(update.text);
-        showUncut(m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
-        break;
-    case FormField::SlaveNumber: setListIndex(m_ui->ComboBox_Number_Slave, choice); break;
-    case FormField::SlaveIpMode:
-        if (choice)
-            m_ui->ComboBox_IP_Slave->setCurrentIndex(*choice);
-        slaveAddressModeChanged();
-        break;
-    case FormField::SlaveAddress: m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(update.text)); break;
-    case FormField::MasterAddress: m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(update.text)); break;
-    case FormField::Gateway: m_ui->JvGateway->setText(QString::fromStdString(update.text)); break;
-    case FormField::Channel: setListIndex(m_ui->ComboBox_Wi_Fi_channel, choice); break;
-    case FormField::Security:
-        if (choice)
-            m_ui->ComboBox_Security_WI_FI->setCurrentIndex(*choice);
-        securityChanged();
-        break;
-    case FormField::AllowOff: setFlag(m_ui->CheckBox_Available_OFF_device, choice); break;
-    case FormField::FanDirection: selectPair(choice, m_ui->RadioButton_Exhaust, m_ui->RadioButton_Supply); break;
-    case FormField::HumiditySensor: setFlag(m_ui->CheckBox_Humidity_sensor, choice); break;
-    case FormField::RelaySensor: setFlag(m_ui->CheckBox_External_sensor1, choice); break;
-    case FormField::VoltageSensor: setFlag(m_ui->CheckBox_External_sensor2, choice); break;
-    case FormField::HumidityThreshold:
-    case FormField::VoltageThreshold: {
-        QSlider* slider = update.field == FormField::HumidityThreshold ? m_ui->TrackBar_Humidity_sensor
-                                                                       : m_ui->TrackBar_External_sensor2;
-        slider->setValue(
-            sliderPosition(static_cast<std::uint8_t>(update.number), slider->minimum(), slider->maximum()));
-        break;
-    }
-    case FormField::TurnOffTimer: setTimeField(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor, update.text); break;
-    case FormField::NightTimer: setTimeField(m_ui->JvTimeEdit_Timer_night_mode, update.text); break;
-    case FormField::PartyTimer: setTimeField(m_ui->JvTimeEdit_Timer_party_mode, update.text); break;
-    case FormField::HumidityScenario:
-        selectPair(choice, m_ui->RadioButton_Exhaust_DUO, m_ui->RadioButton_Supply_Exhaust_DUO);
+        selectPair(update.choice, m_ui->RadioButton_with_router, m_ui->RadioButton_without_router);
         break;
     case FormField::SerialNumber:
         m_ui->Label_Serial_number->setText(fromPayload(update.text));
@@ -173,18 +106,11 @@ void MainWindow::showUpdate(const FormUpdate& update)
             describeUnitEntry(m_session.selectedIndex());
         }
         break;
-    case FormField::WifiLink: showLinkState(m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280); break;
-    case FormField::MasterLink: showLinkState(m_ui->Panel_Master_State_connection, choice == 1, 290, 300); break;
-    case FormField::FilterTimer:
-        m_ui->Label_Timer_filter->setText(QString::fromStdString(filterTimerText(update.number, m_languageIndex)));
+    default:
+        if (!m_ui->Wi_Fi->showUpdate(update) && !m_ui->Fan->showUpdate(update))
+            m_ui->Filter->showUpdate(update);
         break;
     }
-}
-
-void MainWindow::showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText)
-{
-    panel->setText(textOf(connected ? connectedText : disconnectedText));
-    setBackgroundColour(panel, connected ? kStatusLime : kStatusRed);
 }
 
 } // namespace kavlo

@@ -1,0 +1,17 @@
+// The window's program, which also answers --help and --version. Users start it through
+// kavlo-rx4, which hands the same command line on.
+#include "core/app/command_line.h"
+#include "gui/app/startup.h"
+#include "gui/device/hidapi_controller.h"
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    // --help and --version answer before Qt looks for a display, so they work where none is.
+    if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))
+        return *status;
+    kavlo::ProgramOptions options;
+    options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
+    return kavlo::runProgram(argc, argv, options);
+}

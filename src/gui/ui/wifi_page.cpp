@@ -1,0 +1,308 @@
+// Role and connection type decide which parts of the Wi-Fi tab show; hidden parts keep their place.
+#include "gui/ui/wifi_page.h"
+
+#include "ui_wifi_page.h"
+
+#include "core/i18n/text_table.h"
+#include "core/session/unit_session.h"
+#include "gui/ui/form_painting.h"
+#include "gui/ui/ipv4_address_edit.h"
+#include "gui/ui/window_style.h"
+
+#include <QAction>
+
+#include <algorithm>
+
+namespace kavlo {
+namespace {
+
+constexpr char kTypingLimit[] = "typingLimit";
+
+// The raw bytes of a network name the search listed, kept with its list item.
+constexpr int kNameBytesRole = Qt::UserRole;
+
+// The Wi-Fi tab for one pair of choices. Every layout handler ends in this state for its pair,
+// whatever order the clicks came in.
+struct WifiLayout {
+    bool name, security, channel, masterAddress, gateway, slaveAddress, slaveNumber, wifiState, masterState;
+};
+
+WifiLayout layoutFor(bool master, bool withoutRouter)
+{
+    if (master && withoutRouter)
+        return {false, true, true, false, true, false, false, false, false};
+    if (master)
+        return {true, false, false, true, true, false, false, true, false};
+    if (withoutRouter)
+        return {true, false, false, false, false, false, true, true, true};
+    return {true, false, false, true, false, true, true, true, true};
+}
+
+void setListIndex(QComboBox* list, const std::optional<int>& choice)
+{
+    if (choice)
+        list->setCurrentIndex(*choice >= 0 && *choice < list->count() ? *choice : -1);
+}
+
+std::optional<int> selectedNumber(const QComboBox* list)
+{
+    if (list->currentIndex() < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int number = list->currentText().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+} // namespace
+
+WifiPage::WifiPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::WifiPage>())
+{
+    m_ui->setupUi(this);
+
+    setBackgroundColour(m_ui->Panel_Wi_Fi_State_connection, kStatusRed);
+    setBackgroundColour(m_ui->Panel_Master_State_connection, kStatusRed);
+
+    // The limits are for typing. A unit may report a longer name or password; it is shown whole
+    // (showUncut), since cutting it on screen would write the cut value back at the next apply.
+    // As the user shortens such a text, the limit follows it down.
+    for (const auto& typed :
+         {std::pair{m_ui->ComboBox_Wi_Fi_name->lineEdit(), 32}, std::pair{m_ui->Edit_Password, 60}}) {
+        QLineEdit* edit = typed.first;
+        const int limit = typed.second;
+        edit->setMaxLength(limit);
+        edit->setProperty(kTypingLimit, limit);
+        connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
+            edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+        });
+    }
+
+    // The password is masked unless the user asks to see it.
+    auto* reveal =
+        m_ui->Edit_Password->addAction(builtInIcon(QStringLiteral("reveal")), QLineEdit::TrailingPosition);
+    reveal->setObjectName(QStringLiteral("Action_Reveal_password"));
+    reveal->setCheckable(true);
+    connect(reveal, &QAction::toggled, this, [this](bool shown) {
+        m_ui->Edit_Password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    connect(m_ui->Button_Apply_Save_Wi_Fi, &QPushButton::clicked, this, &WifiPage::applyClicked);
+    connect(m_ui->Button_Search_Wi_Fi, &QPushButton::clicked, this, &WifiPage::searchClicked);
+    connect(m_ui->ComboBox_Security_WI_FI, &QComboBox::activated, this, &WifiPage::securityChanged);
+    connect(m_ui->ComboBox_IP_Slave, &QComboBox::activated, this, &WifiPage::slaveAddressModeChanged);
+    connect(m_ui->JvIPAddress_IP_Master, &Ipv4AddressEdit::keyReleased, this,
+            &WifiPage::copyMasterAddressToGateway);
+}
+
+WifiPage::~WifiPage() = default;
+
+QList<QWidget*> WifiPage::focusOrder() const
+{
+    return {m_ui->ComboBox_IP_Slave,       m_ui->JvIPAddress_IP_Slave,
+            m_ui->Button_Apply_Save_Wi_Fi, m_ui->ComboBox_Security_WI_FI,
+            m_ui->Edit_Password,           m_ui->Button_Search_Wi_Fi,
+            m_ui->ComboBox_Wi_Fi_name,     m_ui->ComboBox_Wi_Fi_channel,
+            m_ui->JvIPAddress_IP_Master,   m_ui->JvGateway,
+            m_ui->ComboBox_Number_Slave};
+}
+
+void WifiPage::applyLanguage(int languageIndex, bool unitSelected)
+{
+    m_languageIndex = languageIndex;
+    setCaptions({{m_ui->Label_Wi_Fi_name, 130},
+                 {m_ui->Label_type_security, 140},
+                 {m_ui->Label_Wi_Fi_channel, 210},
+                 {m_ui->Label_IP_Master, 220},
+                 {m_ui->Label_IP_Slave, 230},
+                 {m_ui->Label_Number_Slave, 240},
+                 {m_ui->Button_Apply_Save_Wi_Fi, 310},
+                 {m_ui->Label_Gateway, 630}},
+                languageIndex);
+    // The search button is narrow: a long caption goes onto two lines.
+    m_ui->Button_Search_Wi_Fi->setText(wrapToWidth(textIn(120, languageIndex), m_ui->Button_Search_Wi_Fi,
+                                                   m_ui->Button_Search_Wi_Fi->width() - 6));
+    m_ui->Label_Password->setText(textIn(passwordCaptionId(m_master, m_withoutRouter), languageIndex));
+    if (!unitSelected) {
+        m_ui->Panel_Wi_Fi_State_connection->setText(textIn(280, languageIndex));
+        m_ui->Panel_Master_State_connection->setText(textIn(300, languageIndex));
+    }
+}
+
+void WifiPage::showMode(bool master, bool withoutRouter, bool passwordAllowed)
+{
+    m_master = master;
+    m_withoutRouter = withoutRouter;
+    applyLayout();
+    if (passwordAllowed)
+        m_ui->Edit_Password->setEnabled(true);
+    else
+        disablePasswordIfOpenOwnNetwork();
+}
+
+void WifiPage::applyLayout()
+{
+    const WifiLayout layout = layoutFor(m_master, m_withoutRouter);
+    m_ui->Label_Password->setText(textIn(passwordCaptionId(m_master, m_withoutRouter), m_languageIndex));
+    m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
+    m_ui->Label_type_security->setVisible(layout.security);
+    m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
+    m_ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
+    m_ui->Panel_IP_Master->setVisible(layout.masterAddress);
+    m_ui->Label_Gateway->setVisible(layout.gateway);
+    m_ui->JvGateway->setVisible(layout.gateway);
+    m_ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
+    m_ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
+    m_ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
+    m_ui->Panel_Master_State_connection->setVisible(layout.masterState);
+}
+
+// In the master's own network an open security needs no password. The role and connection
+// handlers only ever disable here; enabling belongs to the slave, the router and the security list.
+void WifiPage::disablePasswordIfOpenOwnNetwork()
+{
+    if (m_master && m_withoutRouter && m_ui->ComboBox_Security_WI_FI->currentIndex() == 0)
+        m_ui->Edit_Password->setEnabled(false);
+}
+
+void WifiPage::securityChanged()
+{
+    m_ui->Edit_Password->setEnabled(m_ui->ComboBox_Security_WI_FI->currentIndex() != 0);
+}
+
+void WifiPage::slaveAddressModeChanged()
+{
+    const int index = m_ui->ComboBox_IP_Slave->currentIndex();
+    if (index == 0)
+        m_ui->JvIPAddress_IP_Slave->setEnabled(false);
+    else if (index == 1)
+        m_ui->JvIPAddress_IP_Slave->setEnabled(true);
+}
+
+void WifiPage::copyMasterAddressToGateway()
+{
+    for (int i = 0; i < 3; ++i)
+        m_ui->JvGateway->setOctet(i, m_ui->JvIPAddress_IP_Master->octet(i));
+}
+
+bool WifiPage::showUpdate(const FormUpdate& update)
+{
+    const std::optional<int>& choice = update.choice;
+    switch (update.field) {
+    case FormField::WifiName:
+        m_nameFromUnit = unitText(update.text);
+        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
+        break;
+    case FormField::WifiPassword:
+        m_passwordFromUnit = unitText(update.text);
+        showUncut(m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
+        break;
+    case FormField::SlaveNumber:
+        setListIndex(m_ui->ComboBox_Number_Slave, choice);
+        break;
+    case FormField::SlaveIpMode:
+        if (choice)
+            m_ui->ComboBox_IP_Slave->setCurrentIndex(*choice);
+        slaveAddressModeChanged();
+        break;
+    case FormField::SlaveAddress:
+        m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(update.text));
+        break;
+    case FormField::MasterAddress:
+        m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(update.text));
+        break;
+    case FormField::Gateway:
+        m_ui->JvGateway->setText(QString::fromStdString(update.text));
+        break;
+    case FormField::Channel:
+        setListIndex(m_ui->ComboBox_Wi_Fi_channel, choice);
+        break;
+    case FormField::Security:
+        if (choice)
+            m_ui->ComboBox_Security_WI_FI->setCurrentIndex(*choice);
+        securityChanged();
+        break;
+    case FormField::WifiLink:
+        showLinkState(m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280);
+        break;
+    case FormField::MasterLink:
+        showLinkState(m_ui->Panel_Master_State_connection, choice == 1, 290, 300);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void WifiPage::showLinksLost()
+{
+    showLinkState(m_ui->Panel_Wi_Fi_State_connection, false, 270, 280);
+    showLinkState(m_ui->Panel_Master_State_connection, false, 290, 300);
+}
+
+void WifiPage::showLinkState(QLabel* panel, bool connected, int connectedText, int disconnectedText)
+{
+    panel->setText(textIn(connected ? connectedText : disconnectedText, m_languageIndex));
+    setBackgroundColour(panel, connected ? kStatusLime : kStatusRed);
+}
+
+WifiForm WifiPage::form() const
+{
+    WifiForm form;
+    form.name = nameBytesToSend();
+    form.password = bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString());
+    form.channel = selectedNumber(m_ui->ComboBox_Wi_Fi_channel);
+    form.securityIndex = m_ui->ComboBox_Security_WI_FI->currentIndex();
+    form.slaveNumber = selectedNumber(m_ui->ComboBox_Number_Slave);
+    form.slaveIpModeIndex = m_ui->ComboBox_IP_Slave->currentIndex();
+    form.masterAddress = m_ui->JvIPAddress_IP_Master->octets();
+    form.slaveAddress = m_ui->JvIPAddress_IP_Slave->octets();
+    form.gateway = m_ui->JvGateway->octets();
+    return form;
+}
+
+std::string WifiPage::nameBytesToSend() const
+{
+    // While a search waits for its first name the field shows a waiting text, never a name.
+    const QString name = m_nameBeforeSearch ? *m_nameBeforeSearch : m_ui->ComboBox_Wi_Fi_name->currentText();
+    // A name picked from a search goes back as the bytes the module listed.
+    const QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    const int listed = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (listed >= 0 && list->itemData(listed, kNameBytesRole).isValid())
+        return list->itemData(listed, kNameBytesRole).toByteArray().toStdString();
+    return bytesToSend(m_nameFromUnit, name.toStdString());
+}
+
+void WifiPage::beginSearch()
+{
+    if (!m_nameBeforeSearch)
+        m_nameBeforeSearch = m_ui->ComboBox_Wi_Fi_name->currentText();
+    m_ui->ComboBox_Wi_Fi_name->clear();
+    m_ui->ComboBox_Wi_Fi_name->setEditText(textIn(560, m_languageIndex));
+}
+
+void WifiPage::showFoundNetwork(const std::string& name)
+{
+    m_nameBeforeSearch.reset();
+    QComboBox* list = m_ui->ComboBox_Wi_Fi_name;
+    if (list->count() < kMaxListedNetworks)
+        list->addItem(QString::fromStdString(displayText(name)),
+                      QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    list->setCurrentIndex(0);
+    // Selecting puts the first name into the field; a hostile one may be longer than 32.
+    showUncut(list->lineEdit(), list->itemText(0));
+}
+
+void WifiPage::endSearch()
+{
+    if (m_nameBeforeSearch)
+        showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), *m_nameBeforeSearch);
+    m_nameBeforeSearch.reset();
+}
+
+void WifiPage::showUncut(QLineEdit* edit, const QString& text)
+{
+    const int limit = edit->property(kTypingLimit).toInt();
+    edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+    edit->setText(text);
+}
+
+} // namespace kavlo
