@@ -2,7 +2,7 @@
 // without a unit.
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
-#include "sim/sim_bus.h"
+#include "sim/demo_command.h"
 #include "gui/app/startup.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
@@ -23,8 +23,7 @@
 
 namespace {
 
-// What one report takes on a full-speed interrupt endpoint, each way.
-constexpr std::chrono::milliseconds kUsbReportTime{1};
+using kavlo::sim::kUsbReportTime;
 
 struct DemoOptions {
     std::string units = "calyx,duo";
@@ -157,50 +156,6 @@ void runSession(kavlo::MainWindow& window, kavlo::sim::SimController& controller
     pick(window, "ComboBox_Language", 1);
 }
 
-// A command against the simulated units, on the command's own loop, without Qt.
-int runDemoCommand(const DemoOptions& demo, int argc, char** argv)
-{
-    std::string error;
-    auto units = kavlo::sim::makeUnits(demo.units, error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "kavlo-rx4-demo: %s\n", error.c_str());
-        return 2;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace{nullptr, &std::fclose};
-    if (demo.trace) {
-        trace.reset(std::fopen(demo.trace->c_str(), "w"));
-        if (!trace) {
-            std::fprintf(stderr, "kavlo-rx4-demo: %s: %s\n", demo.trace->c_str(), std::strerror(errno));
-            return 2;
-        }
-    }
-    auto makeBus = [&units, &trace, &demo](kavlo::cli::SteadyLoop& loop) -> std::unique_ptr<kavlo::HidController> {
-        auto bus = std::make_unique<kavlo::sim::SimBus>(loop);
-        if (demo.usbTiming) {
-            bus->setUsbDelay(kUsbReportTime);
-            bus->setOutputDelay(kUsbReportTime);
-        }
-        for (auto& unit : units)
-            bus->plug(std::move(unit));
-        if (trace) {
-            bus->setTraceHook([file = trace.get()](int unit, std::span<const std::uint8_t> report) {
-                const std::string line = kavlo::sim::traceLine(unit, report) + '\n';
-                std::fwrite(line.data(), 1, line.size(), file);
-                std::fflush(file);
-            });
-        }
-        bus->startUnitClock();
-        return bus;
-    };
-    std::function<std::unique_ptr<kavlo::InstanceGuard>()> makeGuard;
-    if (demo.markRoot)
-        makeGuard = [root = *demo.markRoot] { return kavlo::makeInstanceGuard(root); };
-    // The command sees its own name first, then its words.
-    std::vector<char*> words{argv[0]};
-    words.insert(words.end(), argv + demo.command, argv + argc);
-    return kavlo::cli::runCommandMain(static_cast<int>(words.size()), words.data(), makeBus, makeGuard);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -212,7 +167,8 @@ int main(int argc, char* argv[])
     }
 
     if (demo->command > 0)
-        return runDemoCommand(*demo, argc, argv);
+        return kavlo::sim::runDemoCommand({demo->units, demo->trace, demo->markRoot, demo->usbTiming}, argc, argv,
+                                             demo->command);
 
     // The controller must outlive the window: the window gives its devices back when it closes.
     kavlo::sim::SimController* controller = nullptr;

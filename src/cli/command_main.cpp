@@ -25,7 +25,8 @@ int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidContr
                    std::function<std::unique_ptr<InstanceGuard>()> makeGuard)
 {
     CommandEnvironment env{std::move(makeController), std::move(makeGuard), std::cout, std::cerr, std::cin};
-    env.program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "kavlo-rx4";
+    // The name the user typed, without Windows' ".exe".
+    env.program = argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "kavlo-rx4";
     env.terminal = ::isatty(STDOUT_FILENO) == 1;
     env.language = languageForLocale(systemLanguageCode());
     // The first Ctrl+C ends a watch or a wait in order, so the running batch still completes.

@@ -11,6 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -452,18 +455,29 @@ int showUnit(Conversation& talk, CommandEnvironment& env, const Arguments& args)
 
 void writePrivateFile(const std::string& path, const std::string& contents, bool force)
 {
+#ifdef _WIN32
+    // A new file takes the access of its folder, which in the user's profile is the user's own.
+    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (force ? _O_TRUNC : _O_EXCL);
+    const int fd = ::_open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+#else
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (force ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0600);
+#endif
     if (fd < 0) {
         if (errno == EEXIST)
             throw Failure(kExitUsage, path + " exists; give --force to overwrite it");
         throw Failure(kExitUsage, path + ": " + std::strerror(errno));
     }
+#ifdef _WIN32
+    bool ok = true;
+#else
     // An overwritten file keeps its mode otherwise, and the file holds the password.
     bool ok = ::fchmod(fd, 0600) == 0;
+#endif
     std::size_t written = 0;
     while (ok && written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+        // A settings file is far below the size one write call takes on any system.
+        const auto n = ::write(fd, contents.data() + written, static_cast<unsigned>(contents.size() - written));
         ok = n > 0;
         written += ok ? static_cast<std::size_t>(n) : 0;
     }

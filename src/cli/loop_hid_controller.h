@@ -10,11 +10,16 @@
 namespace kavlo::cli {
 
 // The HID controller of the command line: the system's devices on the command's own loop. A
-// command lives for seconds, so the list is compared with an enumeration a few times a second
-// instead of listening to the system's device events.
+// command lives for seconds, so the list is compared with an enumeration now and then instead of
+// listening to the system's device events: a few times a second on Linux, once a second on
+// Windows, where an enumeration opens every HID device of the machine to read its names.
 class LoopHidController final : public HidController {
 public:
+#ifdef _WIN32
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
+#else
     static constexpr std::chrono::milliseconds kPollInterval{250};
+#endif
     static constexpr int kReadTimeoutMs = 50;
 
     LoopHidController(SteadyLoop& loop, std::unique_ptr<HidBackend> backend);

@@ -33,8 +33,12 @@ public:
     {
         namespace fs = std::filesystem;
         fs::remove_all(m_root);
+#ifdef _WIN32
+        fs::create_directories(m_root);
+#else
         fs::create_directories(m_root / "run/user" / std::to_string(::getuid()));
         fs::permissions(m_root / "run/user" / std::to_string(::getuid()), fs::perms::owner_all);
+#endif
     }
     ~CommandRunner() { std::filesystem::remove_all(m_root); }
     CommandRunner(const CommandRunner&) = delete;

@@ -34,9 +34,11 @@ TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
               kExitOk);
     const Outcome backup = run({"backup", path("unit.json"), "--unit", "1"});
     ASSERT_EQ(backup.status, kExitOk) << backup.err;
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(path("unit.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     // The password is in the file.
     std::ifstream file(path("unit.json"));
     const auto saved = nlohmann::json::parse(file);

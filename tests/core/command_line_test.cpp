@@ -61,13 +61,13 @@ struct Outcome {
     std::string err;
 };
 
-Outcome handle(std::vector<const char*> arguments)
+Outcome handle(std::vector<const char*> arguments, bool window = true)
 {
     arguments.insert(arguments.begin(), "kavlo-rx4");
     std::ostringstream out;
     std::ostringstream err;
     const std::optional<int> status =
-        handleCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, err);
+        handleCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, err, window);
     return {status, out.str(), err.str()};
 }
 
@@ -101,6 +101,24 @@ TEST(CommandLine, TheWindowOpensSilently)
         EXPECT_EQ(window.status, std::nullopt);
         EXPECT_EQ(window.out + window.err, "");
     }
+}
+
+// A build without the window (the Windows one) never falls through to a window it does not have,
+// and its help offers neither the window nor Qt's options.
+TEST(CommandLine, WithoutTheWindowOnlyHelpVersionAndCommandsRun)
+{
+    for (const auto& arguments : {std::vector<const char*>{}, std::vector<const char*>{"-platform", "xcb"}}) {
+        const Outcome none = handle(arguments, false);
+        EXPECT_EQ(none.status, 2);
+        EXPECT_EQ(none.out, "");
+        EXPECT_EQ(none.err, "kavlo-rx4: no command given\n" + usageText(false));
+    }
+    const Outcome help = handle({"--help"}, false);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("has no window"), std::string::npos) << help.out;
+    for (const std::string_view absent : {"opens the program's window", "-platform", "Qt"})
+        EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(handle({"--version"}, false).out, "kavlo-rx4 1.0.0.1\n");
 }
 
 } // namespace

@@ -28,6 +28,8 @@ TEST(ChooseStartLanguage, LocaleAndStoredValue)
             << c.locale << " / " << (c.stored ? std::string(*c.stored) : "none");
 }
 
+// The environment's locale is POSIX's; Windows has its own user locale, tested with its platform.
+#ifndef _WIN32
 TEST(SystemLanguageCode, FollowsTheMessageLocaleVariables)
 {
     struct Case {
@@ -48,6 +50,7 @@ TEST(SystemLanguageCode, FollowsTheMessageLocaleVariables)
         EXPECT_EQ(systemLanguageCode(), c.expected) << c.lcAll << "|" << c.lcMessages << "|" << c.lang;
     }
 }
+#endif
 
 TEST(Captions, ComposedPieces)
 {

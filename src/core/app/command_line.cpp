@@ -86,40 +86,47 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments)
     return line;
 }
 
-std::string usageText()
+std::string usageText(bool window)
 {
-    std::string text = "Usage: " + std::string(kProgramName) + " [OPTION]...\n"
-                       "       " + std::string(kProgramName) + " COMMAND [OPTIONS]\n"
-                       "Configures KAVLO RX 4 ventilation units plugged in by USB: opens the program's window,\n"
-                       "or with a command works on the command line without a window:\n"
-                       "  list, show, backup, apply, set, status, scan, reset-filter, restore-defaults\n"
-                       "(" + std::string(kProgramName) + " COMMAND --help tells more).\n"
-                       "\n"
-                       "Options:\n";
+    const std::string name(kProgramName);
+    std::string text = "Usage: " + name + " [OPTION]...\n"
+                       "       " + name + " COMMAND [OPTIONS]\n";
+    text += window ? "Configures KAVLO RX 4 ventilation units plugged in by USB: opens the program's window,\n"
+                     "or with a command works on the command line without a window:\n"
+                   : "Configures KAVLO RX 4 ventilation units plugged in by USB with a command (this build\n"
+                     "has no window):\n";
+    text += "  list, show, backup, apply, set, status, scan, reset-filter, restore-defaults\n"
+            "(" + name + " COMMAND --help tells more).\n"
+            "\n"
+            "Options:\n";
     for (const OwnOption& option : kOwnOptions) {
         std::string names = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
         names += option.longName;
         names.resize(std::max<std::size_t>(names.size() + 2, 16), ' ');
         text += "  " + names + std::string(option.summary) + "\n";
     }
+    if (!window)
+        return text;
     text += "\n"
             "Qt's own options reach the window system, for example -platform NAME, -style NAME,\n"
             "-display DISPLAY, -geometry WxH+X+Y, -reverse and -session ID.\n";
     return text;
 }
 
-std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                     bool window)
 {
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     const CommandLine line = parseCommandLine(arguments);
-    if (!line.misuse.empty()) {
-        err << kProgramName << ": " << line.misuse << "\n" << usageText();
+    if (!line.misuse.empty() || (line.command == Command::Window && !window)) {
+        err << kProgramName << ": " << (line.misuse.empty() ? "no command given" : line.misuse) << "\n"
+            << usageText(window);
         return 2;
     }
     switch (line.command) {
-    case Command::Help: out << usageText(); return 0;
+    case Command::Help: out << usageText(window); return 0;
     case Command::Version: out << kProgramName << ' ' << kFileVersion << '\n'; return 0;
     case Command::Window: break;
     }

@@ -26,12 +26,14 @@ struct CommandLine {
 // -display DISPLAY, -reverse, ...) are recognised with their values and left for Qt.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
-// The text --help prints.
-std::string usageText();
+// The text --help prints; a build without the window (the Windows one) has the commands alone.
+std::string usageText(bool window = true);
 
 // Acts on the command line before any window system is touched, so that it works without a
 // display: prints the help or the version on out and gives 0, or the misuse and the usage on err
-// and gives 2. Gives nothing when the window is to open.
-std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// and gives 2. Gives nothing when the window is to open; in a build without the window that too
+// is a misuse.
+std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                     bool window = true);
 
 } // namespace kavlo

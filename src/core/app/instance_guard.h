@@ -29,9 +29,10 @@ public:
 inline constexpr char kInstanceMarkName[] = "User_program_Lindqvar_Aurin";
 inline constexpr char kServiceMarkName[] = "Service_program_Lindqvar_Aurin";
 
-// The guard of this platform for the user the process runs as. (A Windows build would implement
-// it with the named mutexes of the same names.) root stands for "/" in the mark places: tests,
-// and scripts that run the demo, give a folder of their own.
+// The guard of this platform for the user the process runs as: file locks on Linux, the named
+// mutexes of the same names on Windows. root stands for "/" in the mark places: tests, and
+// scripts that run the demo, give a folder of their own (on Windows a root of their own gives the
+// mutexes names of their own).
 std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root = "/");
 
 // A folder that may hold the marks of one user.

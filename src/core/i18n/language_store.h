@@ -5,6 +5,8 @@
 
 namespace kavlo {
 
+inline constexpr char kLanguageValueName[] = "Number of language";
+
 // The per-user "Number of language" value.
 class LanguageStore {
 public:

@@ -24,6 +24,4 @@ private:
     QString m_filePath;
 };
 
-inline constexpr char kLanguageValueName[] = "Number of language";
-
 } // namespace kavlo

@@ -1,13 +1,11 @@
 #include "platform/linux/hidapi_backend.h"
 
-#include "core/device/unit_text.h"
 #include "platform/linux/node_reader.h"
 
 #include <hidapi.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace kavlo {
 
@@ -41,15 +39,6 @@ private:
     NodeReader m_reader;
 };
 
-// The library gives the product string as wide characters: UTF-32 code points on Linux.
-std::string toUtf8(const wchar_t* text)
-{
-    std::string utf8;
-    for (; text && *text; ++text)
-        appendUtf8(static_cast<char32_t>(*text), utf8);
-    return utf8;
-}
-
 // The descriptor as the kernel parsed it from the device, beside the hidraw node in sysfs.
 std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& devicePath)
 {
@@ -68,41 +57,10 @@ std::optional<std::vector<std::uint8_t>> readSysfsDescriptor(const std::string& 
     return bytes;
 }
 
-class HidapiBackend final : public HidBackend {
+class HidapiBackend final : public HidapiBackendBase {
 public:
-    HidapiBackend() : m_initialised(hid_init() == 0) {}
-    ~HidapiBackend() override
+    std::unique_ptr<HidHandle> makeHandle(hid_device* device, const std::string& path) override
     {
-        if (m_initialised)
-            hid_exit();
-    }
-    HidapiBackend(const HidapiBackend&) = delete;
-    HidapiBackend& operator=(const HidapiBackend&) = delete;
-
-    std::vector<HidDeviceInfo> enumerate() override
-    {
-        std::vector<HidDeviceInfo> found;
-        if (!m_initialised)
-            return found;
-        hid_device_info* list = hid_enumerate(0, 0);
-        std::set<std::string> seen;
-        // A node appears once per top-level collection; the program wants each node once.
-        for (const hid_device_info* info = list; info; info = info->next) {
-            if (!info->path || !seen.insert(info->path).second)
-                continue;
-            found.push_back({info->path, info->vendor_id, info->product_id, toUtf8(info->product_string)});
-        }
-        hid_free_enumeration(list);
-        return found;
-    }
-
-    std::unique_ptr<HidHandle> open(const std::string& path) override
-    {
-        if (!m_initialised)
-            return nullptr;
-        hid_device* device = hid_open_path(path.c_str());
-        if (!device)
-            return nullptr;
         return std::make_unique<HidapiHandle>(device, path);
     }
 
@@ -113,9 +71,6 @@ public:
             return std::nullopt;
         return parseReportDescriptor(*descriptor);
     }
-
-private:
-    bool m_initialised;
 };
 
 } // namespace

@@ -1,0 +1,203 @@
+// The Windows platform layer with real processes: the named mutexes seen across copies and the
+// language choice in the registry.
+#include "cli/commands.h"
+#include "core/app/instance_guard.h"
+#include "core/i18n/language.h"
+#include "core/i18n/text_table.h"
+#include "platform/windows/program_version.h"
+#include "platform/windows/registry_language_store.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+
+namespace kavlo {
+namespace {
+
+constexpr char kReadyEvent[] = "kavlo_windows_probe_ready";
+
+// A started probe, ended hard (as a crash would end it) when it goes.
+class Probe {
+public:
+    explicit Probe(const std::string& arguments)
+    {
+        std::string line = "\"" KAVLO_WINDOWS_PROBE "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        m_started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                     &m_process)
+                    != 0;
+        if (m_started)
+            ::CloseHandle(m_process.hThread);
+    }
+    ~Probe() { kill(); }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    bool started() const { return m_started; }
+
+    // The exit code, or -1 when it does not end within the time.
+    int wait(DWORD milliseconds = 20000)
+    {
+        if (!m_started || ::WaitForSingleObject(m_process.hProcess, milliseconds) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_process.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+    void kill()
+    {
+        if (!m_started)
+            return;
+        ::TerminateProcess(m_process.hProcess, 9);
+        ::WaitForSingleObject(m_process.hProcess, 20000);
+        ::CloseHandle(m_process.hProcess);
+        m_started = false;
+    }
+
+private:
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+};
+
+// A probe that holds a mutex; the test goes on once it does.
+std::unique_ptr<Probe> startHolding(const std::string& what)
+{
+    const HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, kReadyEvent);
+    auto probe = std::make_unique<Probe>(what + " " + kReadyEvent);
+    const bool holding = probe->started() && ::WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    ::CloseHandle(ready);
+    return holding ? std::move(probe) : nullptr;
+}
+
+int takeInOtherCopy()
+{
+    Probe copy("take");
+    return copy.wait();
+}
+
+constexpr int kTaken = 10 + static_cast<int>(InstanceGuard::Mark::Taken);
+constexpr int kHeldByOther = 10 + static_cast<int>(InstanceGuard::Mark::HeldByOther);
+
+TEST(WindowsInstanceGuard, SecondCopySeesTheFirstUntilItEnds)
+{
+    EXPECT_EQ(takeInOtherCopy(), kTaken);
+    {
+        const auto first = startHolding("hold");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(takeInOtherCopy(), kHeldByOther);
+        EXPECT_EQ(makeInstanceGuard()->takeInstanceMark(), InstanceGuard::Mark::HeldByOther);
+        // Ended abnormally: the system lets go of its mutex.
+        first->kill();
+        EXPECT_EQ(takeInOtherCopy(), kTaken);
+    }
+    // This process's own mark is seen by another copy, and only while it is held.
+    auto mine = makeInstanceGuard();
+    ASSERT_EQ(mine->takeInstanceMark(), InstanceGuard::Mark::Taken);
+    EXPECT_EQ(takeInOtherCopy(), kHeldByOther);
+    mine.reset();
+    EXPECT_EQ(takeInOtherCopy(), kTaken);
+}
+
+TEST(WindowsInstanceGuard, ServiceProgramSeenOnlyWhileItsMutexIsHeld)
+{
+    EXPECT_FALSE(makeInstanceGuard()->serviceProgramRunning());
+    auto service = startHolding("service");
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(makeInstanceGuard()->serviceProgramRunning());
+    // Looking for the service program takes nothing: the copy's own mark is still free.
+    EXPECT_EQ(takeInOtherCopy(), kTaken);
+    service->kill();
+    EXPECT_FALSE(makeInstanceGuard()->serviceProgramRunning());
+}
+
+// The commands, with the platform's own guard: text 590 while the service program runs, unless
+// another copy runs too, which comes first.
+TEST(WindowsInstanceGuard, CommandsStopForTheServiceProgramAndForAnotherCopy)
+{
+    const auto runList = [](std::string& err) {
+        std::ostringstream out;
+        std::ostringstream errors;
+        std::istringstream in;
+        cli::CommandEnvironment env{[](cli::SteadyLoop&) -> std::unique_ptr<HidController> { return nullptr; }, {},
+                                    out, errors, in};
+        env.language = 4;
+        const int status = cli::runCommand({"list"}, env);
+        err = errors.str();
+        return status;
+    };
+    const auto service = startHolding("service");
+    ASSERT_TRUE(service);
+    std::string err;
+    EXPECT_EQ(runList(err), cli::kExitNoUnit);
+    EXPECT_NE(err.find(text(590, 4)), std::string::npos) << err;
+
+    const auto other = startHolding("hold");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(runList(err), cli::kExitNoUnit);
+    EXPECT_EQ(err.find(text(590, 4)), std::string::npos) << err;
+    EXPECT_NE(err.find("is running"), std::string::npos) << err;
+}
+
+// This test program carries no version resource (the probe's is tested as a process).
+TEST(ProgramVersion, EmptyWithoutAVersionResource)
+{
+    EXPECT_EQ(programVersion(), "");
+}
+
+class RegistryStore : public ::testing::Test {
+protected:
+    static constexpr wchar_t kKey[] = L"SOFTWARE\\KAVLO RX 4\\User Program";
+
+    void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\KAVLO RX 4"); }
+
+    static void setRaw(DWORD type, const void* data, DWORD size)
+    {
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Number of language", type, data, size), ERROR_SUCCESS);
+    }
+};
+
+TEST_F(RegistryStore, ReadCreatesTheKeyAndWriteStoresADword)
+{
+    RegistryLanguageStore store;
+    EXPECT_EQ(store.read(), std::nullopt);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+
+    ASSERT_TRUE(store.write(9));
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, kKey, L"Number of language", RRF_RT_ANY, &type, &value, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, 9u);
+    EXPECT_EQ(RegistryLanguageStore().read(), "9");
+}
+
+TEST_F(RegistryStore, BadContentsAreNoChoice)
+{
+    const DWORD outOfRange = 12;
+    setRaw(REG_DWORD, &outOfRange, sizeof outOfRange);
+    auto stored = RegistryLanguageStore().read();
+    EXPECT_EQ(chooseStartLanguage("de", stored ? std::optional<std::string_view>(*stored) : std::nullopt), 4);
+
+    const wchar_t text[] = L"3";
+    setRaw(REG_SZ, text, sizeof text);
+    EXPECT_EQ(RegistryLanguageStore().read(), std::nullopt);
+    const unsigned char shortValue[2] = {3, 0};
+    setRaw(REG_BINARY, shortValue, sizeof shortValue);
+    EXPECT_EQ(RegistryLanguageStore().read(), std::nullopt);
+
+    // A good value written over the bad one counts again.
+    ASSERT_TRUE(RegistryLanguageStore().write(3));
+    EXPECT_EQ(RegistryLanguageStore().read(), "3");
+}
+
+} // namespace
+} // namespace kavlo

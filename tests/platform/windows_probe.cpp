@@ -1,0 +1,60 @@
+// A second program for the Windows platform tests, started as a real process:
+//   windows_probe take            exit code 10 + the mark this copy got, then ends
+//   windows_probe hold            takes the mark and keeps it until killed
+//   windows_probe service         holds the service program's mutex until killed
+//   windows_probe locale CODE     exit code 0 when the user's language is CODE
+//   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
+// hold and service set the named event given as their second argument once they hold the mark.
+#include "core/app/instance_guard.h"
+#include "core/i18n/language.h"
+#include "platform/windows/program_version.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void tellReady(const char* eventName)
+{
+    if (const HANDLE ready = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName)) {
+        ::SetEvent(ready);
+        ::CloseHandle(ready);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "take" || what == "hold") {
+        const auto guard = kavlo::makeInstanceGuard();
+        const auto mark = guard->takeInstanceMark();
+        if (what == "take")
+            return 10 + static_cast<int>(mark);
+        if (mark != kavlo::InstanceGuard::Mark::Taken)
+            return 2;
+        tellReady(argc > 2 ? argv[2] : "");
+        ::Sleep(INFINITE);
+    }
+    if (what == "service" && argc > 2) {
+        const HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kavlo::kServiceMarkName);
+        if (!mutex)
+            return 2;
+        tellReady(argv[2]);
+        ::Sleep(INFINITE);
+    }
+    if (what == "locale" && argc > 2) {
+        const std::string code = kavlo::systemLanguageCode();
+        std::printf("%s\n", code.c_str());
+        return code == argv[2] ? 0 : 1;
+    }
+    if (what == "version" && argc > 2) {
+        const std::string version = kavlo::programVersion();
+        std::printf("%s\n", version.c_str());
+        return version == argv[2] ? 0 : 1;
+    }
+    return 3;
+}

@@ -1,0 +1,52 @@
+# The Windows platform layer with real processes under Wine. The tests use the program's own
+# mutex names and registry key, so they run one at a time.
+if(NOT WIN32)
+  return()
+endif()
+
+# The probe carries the program's version resource; the test program has none.
+add_executable(windows_probe platform/windows_probe.cpp ${KAVLO_VERSION_RC})
+target_link_libraries(windows_probe PRIVATE kavlo_core kavlo_platform kavlo_warnings)
+
+add_executable(windows_platform_tests platform/windows_platform_test.cpp)
+target_link_libraries(windows_platform_tests PRIVATE kavlo_core kavlo_platform kavlo_cli GTest::gtest_main
+                                                     kavlo_warnings)
+target_compile_definitions(windows_platform_tests PRIVATE KAVLO_WINDOWS_PROBE="$<TARGET_FILE_NAME:windows_probe>")
+add_dependencies(windows_platform_tests windows_probe)
+gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE
+                     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+add_test(NAME windows_version_resource COMMAND windows_probe version 1.0.0)
+
+# The user's language as Wine takes it from LANG, for a few locales.
+foreach(pair de_DE.UTF-8:de nb_NO.UTF-8:nb fi_FI.UTF-8:fi ru_RU.UTF-8:ru zh_CN.UTF-8:zh)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 lang)
+  list(GET pair 1 code)
+  add_test(NAME windows_locale_${code} COMMAND windows_probe locale ${code})
+  set_tests_properties(windows_locale_${code} PROPERTIES ENVIRONMENT "LANG=${lang};LC_ALL=${lang}")
+endforeach()
+
+# The commands as a program against simulated units: list, show --json, and a backup applied.
+set(kavlo_demo_marks --mark-root windows-demo-marks)
+add_test(NAME windows_demo_list COMMAND kavlo-rx4-demo ${kavlo_demo_marks} list)
+set_tests_properties(windows_demo_list PROPERTIES PASS_REGULAR_EXPRESSION "1\\. KAVLO RX 4\tCalyx\t.*2\\. KAVLO RX 4\tCalyx DUO\t")
+add_test(NAME windows_demo_show_json COMMAND kavlo-rx4-demo ${kavlo_demo_marks} show --unit 2 --json)
+set_tests_properties(windows_demo_show_json PROPERTIES PASS_REGULAR_EXPRESSION "\"model\": \"Calyx DUO\"")
+add_test(NAME windows_demo_backup COMMAND kavlo-rx4-demo ${kavlo_demo_marks} backup windows-demo-unit.json --unit 2 --force)
+add_test(NAME windows_demo_apply COMMAND kavlo-rx4-demo ${kavlo_demo_marks} apply windows-demo-unit.json --unit 2 --set humidity_threshold=55)
+set_tests_properties(windows_demo_backup PROPERTIES FIXTURES_SETUP windows_demo_file)
+set_tests_properties(windows_demo_apply PROPERTIES FIXTURES_REQUIRED windows_demo_file
+                     PASS_REGULAR_EXPRESSION "Applied to unit 2 \\(S/N DUO-")
+set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backup windows_demo_apply
+                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+# The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
+# where Wine has no HID device.
+add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+add_test(NAME windows_program_version COMMAND kavlo-rx4 --version)
+set_tests_properties(windows_program_version PROPERTIES PASS_REGULAR_EXPRESSION "^kavlo-rx4 1\\.0\\.0\\.1\n$")
+add_test(NAME windows_program_list COMMAND kavlo-rx4 list)
+set_tests_properties(windows_program_list PROPERTIES PASS_REGULAR_EXPRESSION "No devices"
+                     ENVIRONMENT "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
