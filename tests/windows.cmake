@@ -75,8 +75,9 @@ add_test(NAME windows_demo_apply COMMAND kavlo-rx4-demo ${kavlo_demo_marks} appl
 set_tests_properties(windows_demo_backup PROPERTIES FIXTURES_SETUP windows_demo_file)
 set_tests_properties(windows_demo_apply PROPERTIES FIXTURES_REQUIRED windows_demo_file
                      PASS_REGULAR_EXPRESSION "Applied to unit 2 \\(S/N DUO-")
+# One at a time: each takes the same mark, and a second command ends while one holds it.
 set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backup windows_demo_apply
-                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} RESOURCE_LOCK windows_demo_marks)
 
 # The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
 # where Wine has no HID device.
