@@ -1,3 +1,40 @@
+# The window's sources as the Windows build compiles them, and all they include from src/, hold
+# nothing only Linux has. Checked where the suite runs, as Qt for Windows is not at hand here.
+get_property(window_sources GLOBAL PROPERTY KAVLO_WINDOWS_WINDOW_SOURCES)
+if(window_sources)
+  string(REPLACE ";" "|" window_sources "${window_sources}")
+  add_test(NAME windows_window_sources
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}/src "-DSOURCES=${window_sources}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_sources.cmake)
+endif()
+
+# The same sources compiled for Windows by mingw-w64 against this machine's Qt 6 headers, for
+# syntax and warnings (no linking): skipped where scripts/windows has not installed mingw-w64 yet.
+if(window_sources AND NOT WIN32)
+  find_program(KAVLO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+  if(KAVLO_MINGW_CXX)
+    # The JSON library's headers apart, so that the build machine's C library stays out of reach.
+    find_package(nlohmann_json 3 REQUIRED)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    get_target_property(json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
+    file(COPY ${json_include}/nlohmann DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/json-include)
+    set(qt_includes "")
+    foreach(module Core Gui Widgets)
+      string(APPEND qt_includes "$<JOIN:$<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>,|>|")
+    endforeach()
+    add_test(NAME windows_window_compiles
+             COMMAND ${CMAKE_COMMAND} -DCOMPILER=${KAVLO_MINGW_CXX} "-DSOURCES=${window_sources}"
+                     "-DINCLUDES=${PROJECT_SOURCE_DIR}/src|${PROJECT_BINARY_DIR}/src|${PROJECT_BINARY_DIR}/src/generated"
+                     "-DSYSTEM_INCLUDES=${qt_includes}${CMAKE_CURRENT_BINARY_DIR}/json-include"
+                     "-DFLAGS=$<JOIN:$<TARGET_PROPERTY:kavlo_warnings,INTERFACE_COMPILE_OPTIONS>,|>"
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_compile.cmake)
+    set_tests_properties(windows_window_compiles PROPERTIES TIMEOUT 900)
+  else()
+    add_test(NAME windows_window_compiles COMMAND sh -c "echo 'no mingw-w64 (scripts/windows installs it)'; exit 77")
+    set_tests_properties(windows_window_compiles PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()
+
 # The Windows platform layer with real processes under Wine. The tests use the program's own
 # mutex names and registry key, so they run one at a time.
 if(NOT WIN32)
@@ -38,8 +75,9 @@ add_test(NAME windows_demo_apply COMMAND kavlo-rx4-demo ${kavlo_demo_marks} appl
 set_tests_properties(windows_demo_backup PROPERTIES FIXTURES_SETUP windows_demo_file)
 set_tests_properties(windows_demo_apply PROPERTIES FIXTURES_REQUIRED windows_demo_file
                      PASS_REGULAR_EXPRESSION "Applied to unit 2 \\(S/N DUO-")
+# One at a time: each takes the same mark, and a second command ends while one holds it.
 set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backup windows_demo_apply
-                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                     PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} RESOURCE_LOCK windows_demo_marks)
 
 # The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
 # where Wine has no HID device.

@@ -5,8 +5,8 @@
 namespace kavlo {
 
 // Tells the controller that HID devices may have come or gone. On Linux a udev monitor of the
-// hidraw subsystem does it; a Windows build would register for device-interface notifications
-// of the HID class on a message-only window and implement this same interface.
+// hidraw subsystem does it; the Windows build has none: its controller compares enumerations once a
+// second instead.
 class DeviceWatch {
 public:
     virtual ~DeviceWatch() = default;

@@ -3,7 +3,6 @@
 #include "platform/linux/small_file.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cctype>
@@ -19,16 +18,10 @@ constexpr std::size_t kSettingsFileLimit = 4096;
 
 constexpr std::string_view kFileKey = "Number%20of%20language";
 
-// Where the choice is kept on systems that keep settings in files; empty on Windows, where it
-// is the registry.
 QString userSettingsFile()
 {
-#ifdef Q_OS_WIN
-    return {};
-#else
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/KAVLO RX 4/User Program.conf");
-#endif
 }
 
 std::filesystem::path nativePath(const QString& filePath)
@@ -92,13 +85,6 @@ std::optional<std::string> languageValueIn(std::string_view ini)
     return value;
 }
 
-// The registry of Windows, where a whole number is kept as a REG_DWORD.
-std::unique_ptr<QSettings> openRegistry()
-{
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("KAVLO RX 4"), QStringLiteral("User Program"));
-}
-
 } // namespace
 
 QSettingsLanguageStore::QSettingsLanguageStore() : m_filePath(userSettingsFile()) {}
@@ -107,13 +93,6 @@ QSettingsLanguageStore::QSettingsLanguageStore(QString filePath) : m_filePath(st
 
 std::optional<std::string> QSettingsLanguageStore::read()
 {
-    if (m_filePath.isEmpty()) {
-        const auto settings = openRegistry();
-        const QVariant value = settings->value(QString::fromLatin1(kLanguageValueName));
-        if (settings->status() != QSettings::NoError || !value.isValid())
-            return std::nullopt;
-        return value.toString().toStdString();
-    }
     const std::optional<std::string> contents = readSmallFile(nativePath(m_filePath), kSettingsFileLimit);
     if (!contents)
         return std::nullopt;
@@ -122,12 +101,6 @@ std::optional<std::string> QSettingsLanguageStore::read()
 
 bool QSettingsLanguageStore::write(int languageIndex)
 {
-    if (m_filePath.isEmpty()) {
-        const auto settings = openRegistry();
-        settings->setValue(QString::fromLatin1(kLanguageValueName), languageIndex);
-        settings->sync();
-        return settings->status() == QSettings::NoError;
-    }
     // The file holds this one value, in the form Qt's settings write it.
     return replaceFile(nativePath(m_filePath),
                        "[General]\n" + std::string(kFileKey) + "=" + std::to_string(languageIndex) + "\n");

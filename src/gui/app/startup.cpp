@@ -1,13 +1,12 @@
 #include "gui/app/startup.h"
 
 #include "core/app/instance_guard.h"
-#include "gui/app/qsettings_language_store.h"
-#include "app/version.h"
+#include "gui/app/window_services.h"
 #include "core/device/hid_controller.h"
 #include "core/i18n/language.h"
+#include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
 #include "gui/session/qt_clock.h"
-#include "platform/linux/termination_signals.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
@@ -16,11 +15,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace kavlo {
 namespace {
@@ -46,8 +42,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     applyProgramLook();
     QApplication::setWindowIcon(builtInIcon(QStringLiteral("kavlo")));
 
-    QSettingsLanguageStore languageStore;
-    const std::optional<std::string> stored = languageStore.read();
+    const std::unique_ptr<LanguageStore> languageStore = makeUserLanguageStore();
+    const std::optional<std::string> stored = languageStore->read();
     const int languageIndex = chooseStartLanguage(
         systemLanguageCode(), stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 
@@ -76,8 +72,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     if (!controller)
         return 2;
     QtClock clock;
-    MainWindow window({*controller, notifier, clock, languageStore, languageIndex,
-                       QString::fromLatin1(kProgramVersion)});
+    MainWindow window({*controller, notifier, clock, *languageStore, languageIndex,
+                       programVersionText()});
     messageBoxes.setParent(&window);
     messageBoxes.setLanguage([&window] { return window.languageIndex(); });
     centreOnScreen(window);
@@ -93,16 +89,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
         }, Qt::SingleShotConnection);
     }
 
-    // A signal closes the window as the user would: a running batch completes first.
-    if (const int signalPipe = catchTerminationSignals(); signalPipe >= 0) {
-        auto* signalNotifier = new QSocketNotifier(signalPipe, QSocketNotifier::Read, &window);
-        QObject::connect(signalNotifier, &QSocketNotifier::activated, &window, [&window, signalPipe] {
-            char drained[16];
-            while (::read(signalPipe, drained, sizeof drained) > 0) {
-            }
-            window.close();
-        });
-    }
+    closeOnTerminationRequest(window);
     window.session().start();
     if (options.onRunning)
         options.onRunning(window);

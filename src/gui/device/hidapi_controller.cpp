@@ -1,11 +1,11 @@
 #include "gui/device/hidapi_controller.h"
 
-#include "platform/linux/hidapi_backend.h"
+#include "platform/hidapi/hidapi_backend.h"
 
 namespace kavlo {
 
 HidapiController::HidapiController(QObject* parent)
-    : HidapiController(makeHidapiBackend(), makeUdevDeviceWatch(), Options{}, parent)
+    : HidapiController(makeHidapiBackend(), makeSystemDeviceWatch(), Options{}, parent)
 {
 }
 

@@ -4,7 +4,7 @@
 #include "core/device/device_watch.h"
 #include "core/device/hid_backend.h"
 #include "core/device/hid_controller.h"
-#include "platform/linux/hidapi_backend.h"
+#include "platform/hidapi/hidapi_backend.h"
 
 #include <QObject>
 #include <QTimer>
@@ -15,11 +15,12 @@
 
 namespace kavlo {
 
-// A udev monitor of the hidraw subsystem.
-std::unique_ptr<DeviceWatch> makeUdevDeviceWatch();
+// What tells the controller of devices coming and going: a udev monitor of the hidraw subsystem on
+// Linux; none on Windows, where the controller compares enumerations instead.
+std::unique_ptr<DeviceWatch> makeSystemDeviceWatch();
 
 // The HID controller of the program: the device list of the system's HID backend (see
-// BackendDeviceList), rebuilt on udev events or, without them, by comparing enumerations.
+// BackendDeviceList), rebuilt on the watch's events or, without a watch, by comparing enumerations.
 class HidapiController final : public QObject, public HidController {
 public:
     struct Options {

@@ -70,7 +70,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<DeviceWatch> makeUdevDeviceWatch()
+std::unique_ptr<DeviceWatch> makeSystemDeviceWatch()
 {
     return std::make_unique<UdevDeviceWatch>();
 }

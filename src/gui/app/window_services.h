@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace kavlo {
+
+class LanguageStore;
+
+// What start-up takes from the system it runs on. Each system has its own file defining these
+// (the build compiles one): platform/linux/window_services.cpp, platform/windows/window_services.cpp.
+
+// Where the user's language choice is kept: a settings file on Linux, the registry on Windows.
+std::unique_ptr<LanguageStore> makeUserLanguageStore();
+
+// The program's version as the Information page shows it ("1.0.0").
+QString programVersionText();
+
+// Closes the window, as the user would, when the system asks the program to end.
+void closeOnTerminationRequest(QWidget& window);
+
+} // namespace kavlo

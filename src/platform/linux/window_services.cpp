@@ -1,0 +1,39 @@
+#include "gui/app/window_services.h"
+
+#include "app/version.h"
+#include "gui/app/qsettings_language_store.h"
+#include "platform/linux/termination_signals.h"
+
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace kavlo {
+
+std::unique_ptr<LanguageStore> makeUserLanguageStore()
+{
+    return std::make_unique<QSettingsLanguageStore>();
+}
+
+QString programVersionText()
+{
+    return QString::fromLatin1(kProgramVersion);
+}
+
+void closeOnTerminationRequest(QWidget& window)
+{
+    // A signal closes the window as the user would: a running batch completes first.
+    const int signalPipe = catchTerminationSignals();
+    if (signalPipe < 0)
+        return;
+    auto* signalNotifier = new QSocketNotifier(signalPipe, QSocketNotifier::Read, &window);
+    QObject::connect(signalNotifier, &QSocketNotifier::activated, &window, [&window, signalPipe] {
+        char drained[16];
+        while (::read(signalPipe, drained, sizeof drained) > 0) {
+        }
+        window.close();
+    });
+}
+
+} // namespace kavlo

@@ -1,0 +1,33 @@
+#include "gui/app/window_services.h"
+
+#include "gui/device/hidapi_controller.h"
+#include "platform/windows/program_version.h"
+#include "platform/windows/registry_language_store.h"
+
+namespace kavlo {
+
+std::unique_ptr<DeviceWatch> makeSystemDeviceWatch()
+{
+    // No watch: the controller compares the HID enumeration with its list once a second, the
+    // same comparison the command line makes.
+    return nullptr;
+}
+
+std::unique_ptr<LanguageStore> makeUserLanguageStore()
+{
+    return std::make_unique<RegistryLanguageStore>();
+}
+
+QString programVersionText()
+{
+    return QString::fromStdString(programVersion());
+}
+
+void closeOnTerminationRequest(QWidget&)
+{
+    // No signals to catch: Windows asks a window's program to end with WM_CLOSE, which Qt turns
+    // into the window's close event, the same as the user's own close; at the session's end Qt
+    // asks the window to close the same way (though Windows then allows the program little time).
+}
+
+} // namespace kavlo

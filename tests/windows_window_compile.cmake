@@ -1,0 +1,37 @@
+# Compiles each C++ source of the Windows window's build with mingw-w64 against Qt 6's headers, for
+# syntax and warnings only, as there is no Qt for Windows here to link against.
+#   cmake -DCOMPILER=g++ -DSOURCES="a.cpp|b.h" -DINCLUDES="dir|..." -DSYSTEM_INCLUDES="dir|..."
+#         -DFLAGS="-Wall|..." -P windows_window_compile.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(name SOURCES INCLUDES SYSTEM_INCLUDES FLAGS)
+  string(REPLACE "|" ";" ${name} "${${name}}")
+  list(FILTER ${name} EXCLUDE REGEX "^$")
+endforeach()
+# Qt's folders come with the build machine's own include folder and Qt's Linux platform
+# definitions: both stay out, so that the target's C library and definitions are the ones seen.
+list(FILTER SYSTEM_INCLUDES EXCLUDE REGEX "^/usr(/local)?/include/?$|/mkspecs/")
+list(REMOVE_DUPLICATES SYSTEM_INCLUDES)
+set(arguments -std=c++20 -fsyntax-only ${FLAGS})
+foreach(folder IN LISTS INCLUDES)
+  list(APPEND arguments -I${folder})
+endforeach()
+foreach(folder IN LISTS SYSTEM_INCLUDES)
+  list(APPEND arguments -isystem ${folder})
+endforeach()
+set(failed "")
+set(count 0)
+foreach(file IN LISTS SOURCES)
+  if(NOT file MATCHES "\\.cpp$")
+    continue()
+  endif()
+  math(EXPR count "${count} + 1")
+  execute_process(COMMAND ${COMPILER} ${arguments} ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND failed ${file})
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " text)
+  message(FATAL_ERROR "Not compiled for Windows:\n  ${text}")
+endif()
+message(STATUS "${count} sources of the Windows window's build compile for Windows")
