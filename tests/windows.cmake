@@ -9,7 +9,7 @@ if(window_sources)
 endif()
 
 # The same sources compiled for Windows by mingw-w64 against this machine's Qt 6 headers, for
-# syntax and warnings (no linking): skipped where scripts/windows has not installed mingw-w64 yet.
+# syntax and warnings (no linking): skipped where mingw-w64 is missing (scripts/deps installs it).
 if(window_sources AND NOT WIN32)
   find_program(KAVLO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
   if(KAVLO_MINGW_CXX)
@@ -30,7 +30,7 @@ if(window_sources AND NOT WIN32)
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_compile.cmake)
     set_tests_properties(windows_window_compiles PROPERTIES TIMEOUT 900)
   else()
-    add_test(NAME windows_window_compiles COMMAND sh -c "echo 'no mingw-w64 (scripts/windows installs it)'; exit 77")
+    add_test(NAME windows_window_compiles COMMAND sh -c "echo 'no mingw-w64 (scripts/deps installs it)'; exit 77")
     set_tests_properties(windows_window_compiles PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()
