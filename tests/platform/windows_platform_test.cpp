@@ -64,11 +64,16 @@ private:
     bool m_started = false;
 };
 
-// A probe that holds a mutex; the test goes on once it does.
+// A probe that holds a mutex; the test goes on once it does. Each probe signals an event of its
+// own: an earlier probe still running keeps its event open and set, and would let the wait pass
+// before the new probe holds anything.
 std::unique_ptr<Probe> startHolding(const std::string& what)
 {
-    const HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, kReadyEvent);
-    auto probe = std::make_unique<Probe>(what + " " + kReadyEvent);
+    static int probes = 0;
+    const std::string event = std::string(kReadyEvent) + "_" + std::to_string(::GetCurrentProcessId()) + "_" +
+                              std::to_string(++probes);
+    const HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+    auto probe = std::make_unique<Probe>(what + " " + event);
     const bool holding = probe->started() && ::WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
     ::CloseHandle(ready);
     return holding ? std::move(probe) : nullptr;
