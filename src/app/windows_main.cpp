@@ -1,12 +1,10 @@
 // The program on Windows where Qt for Windows is at hand: with a command it runs the command
 // without starting Qt, without one it opens the window. One program, as Windows has no hand-over
 // of the process to another program.
-#include "cli/command_main.h"
-#include "cli/loop_hid_controller.h"
+#include "app/system_command.h"
 #include "core/app/command_line.h"
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
-#include "platform/hidapi/hidapi_backend.h"
 
 #include <windows.h>
 
@@ -14,11 +12,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1 && kavlo::cli::isCommand(argv[1])) {
-        return kavlo::cli::runCommandMain(argc, argv, [](kavlo::cli::SteadyLoop& loop) {
-            return std::make_unique<kavlo::cli::LoopHidController>(loop, kavlo::makeHidapiBackend());
-        });
-    }
+    if (argc > 1 && kavlo::cli::isCommand(argv[1]))
+        return kavlo::runSystemCommand(argc, argv);
     if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
     // Started from Explorer or the Start menu, the program got a console of its own, which the
