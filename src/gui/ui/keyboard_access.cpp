@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,8 +237,8 @@ void KeyboardAccess::setFocusOrder()
     for (const char* name : kFocusOrder) {
         QWidget* control = m_window->findChild<QWidget*>(QLatin1String(name));
         if (auto* address = qobject_cast<Ipv4AddressEdit*>(control)) {
-            // The keyboard goes into its fields; the frame around them is no stop of its own.
-            address->setFocusPolicy(Qt::ClickFocus);
+            // One stop, at the first number, whichever way Tab comes; the other numbers are
+            // reached with the dot and the arrow keys.
             for (int i = 0; i < 4; ++i)
                 order << address->field(i);
         } else if (control == m_pages) {
@@ -248,6 +249,10 @@ void KeyboardAccess::setFocusOrder()
     }
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Set once the order stands: the toolkit orders only the controls that Tab reaches.
+    for (Ipv4AddressEdit* address : m_window->findChildren<Ipv4AddressEdit*>())
+        for (int i = 1; i < 4; ++i)
+            address->field(i)->setFocusPolicy(Qt::ClickFocus);
 }
 
 QList<QWidget*> KeyboardAccess::keyedControls(int page) const
@@ -313,6 +318,36 @@ bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
     if (widget != m_window && !m_window->isAncestorOf(widget))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Enter presses the button that has the keyboard, as Space does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()
+        && (qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget))) {
+        static_cast<QAbstractButton*>(widget)->animateClick();
+        return true;
+    }
+    // An Alt+letter that is the access key of nothing on view reaches the control as a key press,
+    // and a text field would take its letter as typed.
+    const Qt::KeyboardModifiers chord = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (chord == Qt::AltModifier && !key->text().isEmpty() && key->text().front().isPrint())
+        return true;
+    // A time field is one stop: Tab leaves it rather than going from its hours to its minutes.
+    if (auto* time = qobject_cast<QDateTimeEdit*>(widget); time && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        if (QWidget* next = stopBeside(time, forward, [time](QWidget* other) { return time->isAncestorOf(other); }))
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    // Shift+Tab from a later number of an address field leaves the field, as Tab does.
+    const bool backtab = key->key() == Qt::Key_Backtab
+                         || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (backtab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto* address = qobject_cast<Ipv4AddressEdit*>(widget->parentWidget()); address && widget != address->field(0)) {
+            if (QWidget* previous = stopBeside(address->field(0), false,
+                                               [address](QWidget* other) { return address->isAncestorOf(other); }))
+                previous->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     if (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & Qt::AltModifier))
         return false;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
@@ -350,16 +385,20 @@ void KeyboardAccess::tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason)
         return;
     }
     // Out of the group past its other buttons, in the direction of the key.
-    const bool forward = reason == Qt::TabFocusReason;
-    for (QWidget* next = radio; (next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) != radio;) {
+    if (QWidget* next = stopBeside(radio, reason == Qt::TabFocusReason,
+                                   [&](QWidget* other) { return group.contains(other); }))
+        next->setFocus(reason);
+}
+
+QWidget* KeyboardAccess::stopBeside(QWidget* from, bool forward, const std::function<bool(QWidget*)>& within) const
+{
+    for (QWidget* next = from; (next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) != from;) {
         const bool stop = (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy()
-                          && next->isVisible() && next->isEnabled() && m_window->isAncestorOf(next)
-                          && !group.contains(next);
-        if (stop) {
-            next->setFocus(reason);
-            return;
-        }
+                          && next->isVisible() && next->isEnabled() && m_window->isAncestorOf(next) && !within(next);
+        if (stop)
+            return next;
     }
+    return nullptr;
 }
 
 void KeyboardAccess::switchPage(int step)
