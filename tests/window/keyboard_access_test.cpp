@@ -212,6 +212,43 @@ TEST(Keyboard, EveryViewHasItsOwnAccessKeyOnEveryCaptionInEveryLanguage)
     }
 }
 
+// A heading is underlined in full; the one that leads to a list shows its access key beneath that
+// line, under the key's letter alone.
+TEST(Keyboard, AHeadingShowsItsAccessKeyBelowItsUnderline)
+{
+    ShownForm h;
+    // Columns of the heading's picture with ink below the row that underlines it in full.
+    const auto belowUnderline = [](QLabel* heading) {
+        const QImage image = heading->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+        // The underline is the row with the most ink.
+        int underline = 0;
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                count += ink(x, y) ? 1 : 0;
+            if (count > most) {
+                most = count;
+                underline = y;
+            }
+        }
+        QList<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = underline + 2; y < image.height(); ++y)
+                if (ink(x, y)) {
+                    columns << x;
+                    break;
+                }
+        return std::pair{columns, static_cast<int>(image.width())};
+    };
+    const auto [keyed, width] = belowUnderline(h.find<QLabel>("Label_Choose_device"));
+    ASSERT_FALSE(keyed.isEmpty()) << "no mark under the access key";
+    EXPECT_LT(keyed.back() - keyed.front(), width / 8) << "the mark is wider than a letter";
+    EXPECT_TRUE(belowUnderline(h.find<QLabel>("Label_Choose_device_mode")).first.isEmpty())
+        << "a heading without a key has nothing below its line";
+}
+
 // Alt and the letter of a caption, as the keyboard of its script types it.
 void pressAccessKey(const QString& caption)
 {

@@ -192,6 +192,53 @@ private:
     QPointer<QWidget> m_target;
 };
 
+// A heading is underlined in full, which hides the line under its access key. Under the key's
+// letter a second line, a line's width below the first, shows the key; the heading is made that
+// much taller below its text, which stays where it was.
+class HeadingKeyMark : public QObject {
+public:
+    explicit HeadingKeyMark(QLabel* heading) : QObject(heading), m_textHeight(heading->height())
+    {
+        const QFontMetrics metrics(heading->font());
+        heading->setAlignment((heading->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+        m_textTop = (m_textHeight - metrics.height()) / 2;
+        heading->setContentsMargins(0, m_textTop, 0, 0);
+        heading->resize(heading->width(), std::max(heading->height(), m_textTop + metrics.ascent()
+                                                                          + metrics.underlinePos() + 3 * lineOf(metrics)));
+        heading->installEventFilter(this);
+    }
+
+    static int lineOf(const QFontMetrics& metrics) { return std::max(1, metrics.lineWidth()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* heading = static_cast<QLabel*>(watched);
+        static_cast<QObject*>(heading)->event(event);
+        const QString caption = heading->text();
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size())
+            return true;
+        const QFontMetrics metrics(heading->font());
+        const QString plain = QString(caption).remove(amp, 1);
+        const QRect text = heading->style()->itemTextRect(metrics, heading->contentsRect(), heading->alignment(),
+                                                          heading->isEnabled(), plain);
+        const int left = text.left() + metrics.horizontalAdvance(plain.left(amp));
+        const int width = metrics.horizontalAdvance(plain.mid(amp, 1));
+        const int line = lineOf(metrics);
+        QPainter painter(heading);
+        painter.fillRect(QRect(left, text.top() + metrics.ascent() + metrics.underlinePos() + 2 * line, width, line),
+                         heading->palette().color(heading->foregroundRole()));
+        return true;
+    }
+
+private:
+    int m_textHeight;
+    int m_textTop = 0;
+};
+
 KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     : QObject(window), m_window(window), m_pages(pages), m_mark(new FocusMark(window))
 {
@@ -204,6 +251,9 @@ KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     }
     setBuddies();
     setFocusOrder();
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && label->font().underline())
+            new HeadingKeyMark(label);
     connect(m_pages, &QTabWidget::currentChanged, m_mark, &FocusMark::follow);
     // Told after the new control has had its focus-in event: there it is still the one before.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { m_focusBefore = now; });
