@@ -23,10 +23,17 @@ SettingValues MainWindow::wifiForm() const
     return form;
 }
 
+// An action that needs a unit: with none listed the list reads "No devices", and asking the user
+// to select one would send them looking for a unit that is not there.
+void MainWindow::showNoUnit()
+{
+    showMessage(m_session.units().empty() ? kMessageNoUnit : 550);
+}
+
 void MainWindow::readSettings()
 {
     if (!m_session.readSettings())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::applyWifiSettings()
@@ -42,7 +49,7 @@ void MainWindow::applyFanSettings()
 void MainWindow::reportApplyStop(std::optional<SettingStop> stop)
 {
     if (!stop)
-        showMessage(550);
+        showNoUnit();
     else if (*stop)
         m_services.notifier.showMessage(fromUtf8(stopMessage(*stop, m_languageIndex)));
 }
@@ -50,7 +57,7 @@ void MainWindow::reportApplyStop(std::optional<SettingStop> stop)
 void MainWindow::searchNetworks()
 {
     if (!m_session.selectedDevice()) {
-        showMessage(550);
+        showNoUnit();
         return;
     }
     m_ui->Wi_Fi->beginSearch();
@@ -81,13 +88,13 @@ bool MainWindow::filterTimerShown() const
 void MainWindow::resetFilterTimer()
 {
     if (!m_session.resetFilterTimer())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::restoreDefaults()
 {
     if (!m_session.restoreDefaults())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::finishThen(std::function<void()> done)
