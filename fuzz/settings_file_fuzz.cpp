@@ -2,6 +2,7 @@
 // reader must refuse with a reason or give settings that go into both batches as they are, and
 // what backup writes of them must read back the same.
 #include "cli/unit_settings.h"
+#include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
 
 #include <cstdint>
