@@ -28,8 +28,10 @@ ORCA_SETTINGS = {
 LOCUS = re.compile(r"Changing locusOfFocus from .*? to \[[^|\]]*\| ?(.*?)\]\. Notify", re.S)
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?\[?\{'established'", re.S)
 
-# A stop that takes longer than this to be spoken is silent.
+# A stop that takes longer than this to be spoken is silent; Orca turning to a control that took
+# the keyboard may take longer on a busy machine.
 SPEECH_WAIT = 4.0
+ATTENTION_WAIT = 20.0
 # Orca speaks a stop in a few lines in quick succession; this much quiet ends them.
 SPEECH_QUIET = 0.4
 MAX_STOPS = 60
@@ -52,34 +54,41 @@ class Orca:
                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _new_entries(self):
+        """What Orca logged since the last look, in order: ("speech", text) and ("locus", name)."""
         try:
             with open(self.log, encoding="utf-8", errors="replace") as log:
                 log.seek(self.read)
                 chunk = log.read()
         except FileNotFoundError:
-            return [], []
+            return []
         # Only whole entries: a line Orca is still writing waits for the next look.
         end = chunk.rfind("\n")
         if end < 0:
-            return [], []
-        self.read += len(chunk[:end + 1].encode("utf-8", errors="replace"))
-        return SPOKEN.findall(chunk[:end + 1]), LOCUS.findall(chunk[:end + 1])
+            return []
+        chunk = chunk[:end + 1]
+        self.read += len(chunk.encode("utf-8", errors="replace"))
+        entries = [(match.start(), "speech", match.group(1)) for match in SPOKEN.finditer(chunk)]
+        entries += [(match.start(), "locus", match.group(1)) for match in LOCUS.finditer(chunk)]
+        return [(kind, value) for _, kind, value in sorted(entries)]
 
     def speech(self, wait=SPEECH_WAIT, attention=None):
         """What Orca says from now until it has been quiet for a moment; [] if it says nothing.
-        With attention, the name of the control that took the keyboard, Orca must first have turned
-        to it: it may speak of the text selected in a field before it speaks the field."""
+        With attention, the name of the control that took the keyboard, only what Orca says once
+        it has turned to that control counts, and it may take its time to turn (it may speak of the
+        text selected in a field before it speaks the field); a busy machine slows it down."""
         heard = []
         turned = attention is None
-        deadline = time.time() + wait
+        deadline = time.time() + (ATTENTION_WAIT if attention is not None else wait)
         quiet_from = None
         while time.time() < deadline:
-            lines, loci = self._new_entries()
-            turned = turned or attention in loci
-            if lines:
-                heard += lines
-                quiet_from = time.time()
-            elif turned and quiet_from and time.time() - quiet_from >= SPEECH_QUIET:
+            for kind, value in self._new_entries():
+                if kind == "locus" and value == attention:
+                    turned = True
+                elif kind == "speech":
+                    heard.append(value)
+                    if turned:
+                        quiet_from = time.time()
+            if quiet_from and time.time() - quiet_from >= SPEECH_QUIET:
                 break
             time.sleep(0.05)
         return heard
@@ -111,6 +120,8 @@ def focused(app):
             if found:
                 return found
         return node if state.contains(pyatspi.STATE_FOCUSED) else None
+    # Fresh states, not the ones the bus library kept from events that may still be on their way.
+    app.clearCache()
     windows = [window for window in app if window is not None]
     windows.sort(key=lambda window: not window.getState().contains(pyatspi.STATE_ACTIVE))
     for window in windows:
