@@ -82,8 +82,16 @@ set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backu
 
 # The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
 # where Wine has no HID device.
-add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
-set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+if(TARGET kavlo-rx4-commands)
+  # The ZIP's program has the commands alone; the window's program says that it opens the window.
+  add_test(NAME windows_commands_help COMMAND kavlo-rx4-commands --help)
+  set_tests_properties(windows_commands_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+  add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+  set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "opens the program's window")
+else()
+  add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+  set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+endif()
 add_test(NAME windows_program_version COMMAND kavlo-rx4 --version)
 set_tests_properties(windows_program_version PROPERTIES PASS_REGULAR_EXPRESSION "^kavlo-rx4 1\\.0\\.0\\.1\n$")
 add_test(NAME windows_program_list COMMAND kavlo-rx4 list)
@@ -124,6 +132,11 @@ if(EXISTS "${KAVLO_LINUX_DEMO}")
            COMMAND ${window_test} layout $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO} ${CMAKE_BINARY_DIR}/window-pictures)
   add_test(NAME windows_window_language COMMAND ${window_test} language $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO})
   list(APPEND window_tests windows_window_session windows_window_layout windows_window_language)
+endif()
+# The setup program installed silently, the installed program run, and uninstalled again.
+if(TARGET kavlo_setup)
+  add_test(NAME windows_setup COMMAND ${window_test} setup $<TARGET_PROPERTY:kavlo_setup,KAVLO_FILE>)
+  list(APPEND window_tests windows_setup)
 endif()
 set_tests_properties(${window_tests} PROPERTIES ENVIRONMENT "${window_environment}" SKIP_RETURN_CODE 77 TIMEOUT 900
                      RESOURCE_LOCK windows_program_mark WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -9,18 +9,25 @@
   windows_window_test.py instance PROGRAM           a second copy leaves one window, and WM_CLOSE
                                                     ends the window as a close does
   windows_window_test.py captions CHECK             every caption fits, in Wine's fonts
+  windows_window_test.py setup SETUP                the setup program installs silently, the
+                                                    installed program runs, and the uninstaller
+                                                    leaves nothing behind
 
 WINE and WINEPREFIX come from the environment. Without DISPLAY the test is skipped (77).
 """
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
 WINE = os.environ.get("WINE", "wine")
-USER_KEY = r"HKCU\SOFTWARE\KAVLO RX 4\User Program"
+PRODUCT_KEY = r"HKCU\SOFTWARE\KAVLO RX 4"
+USER_KEY = PRODUCT_KEY + r"\User Program"
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KAVLO RX 4"
+INSTALLED = r"C:\Program Files\KAVLO RX 4"
 LANGUAGE_VALUE = "Number of language"
 TITLE = "KAVLO RX 4"
 ENGLISH, GERMAN = 1, 4  # places in the language list
@@ -122,11 +129,8 @@ def layout(demo, linux_demo, folder):
 
 
 def registry_language():
-    done = wine("reg", "query", USER_KEY, "/v", LANGUAGE_VALUE)
-    for line in done.stdout.decode(errors="replace").splitlines():
-        if LANGUAGE_VALUE in line and "REG_DWORD" in line:
-            return int(line.split()[-1], 16)
-    return None
+    value = (registry_values(USER_KEY) or {}).get(LANGUAGE_VALUE)
+    return int(value, 16) if value else None
 
 
 def language(demo, linux_demo):
@@ -166,26 +170,17 @@ def wait_for(condition, seconds):
 
 def instance(program):
     wine("taskkill", "/f", "/im", os.path.basename(program))  # a copy left from before
-    first = subprocess.Popen([WINE, program], env=dict(os.environ, WINEDEBUG="-all"), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    try:
-        require(wait_for(lambda: len(windows_titled()) == 1, 120), "the window did not show")
+
+    def second_copy(first):
         second = wine(program, timeout=60)
         require(second.returncode == 0, f"the second copy ended with {second.returncode}")
         time.sleep(2)  # a window of the second copy would show by now
         require(len(windows_titled()) == 1, f"{len(windows_titled())} windows after the second copy")
         require(first.poll() is None, "the first copy ended when the second started")
-        # Without /f taskkill asks with WM_CLOSE, as Windows does at the end of a session.
-        wine("taskkill", "/im", os.path.basename(program), timeout=60)
-        try:
-            status = first.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            require(False, "WM_CLOSE did not end the window")
-        require(status == 0, f"the window ended with {status} on WM_CLOSE")
-        require(not windows_titled(), "a window is left after WM_CLOSE")
-    finally:
-        if first.poll() is None:
-            first.kill()
+
+    status = show_and_close(program, second_copy)
+    require(status == 0, f"the window ended with {status} on WM_CLOSE")
+    require(not windows_titled(), "a window is left after WM_CLOSE")
     print("a second copy left one window, and WM_CLOSE ended the window with 0")
 
 
@@ -195,12 +190,92 @@ def captions(check):
     succeeded(done, "the caption check")
 
 
+def drive_c():
+    return pathlib.Path(os.environ["WINEPREFIX"]) / "drive_c"
+
+
+def files_of_the_prefix():
+    """Every file and folder Windows programs see, but the ones Windows itself keeps changing."""
+    found = set()
+    for path in drive_c().rglob("*"):
+        relative = path.relative_to(drive_c()).as_posix().lower()
+        if "/temp/" in relative + "/" or relative.startswith("windows/") or "/appdata/local/microsoft/" in relative:
+            continue
+        found.add(relative)
+    return found
+
+
+def registry_values(key):
+    """name -> data of a key's values, or None when the key is not there."""
+    done = wine("reg", "query", key)
+    if done.returncode != 0:
+        return None
+    values = {}
+    for line in done.stdout.decode(errors="replace").splitlines():
+        # "    NAME    REG_TYPE    DATA": names have single blanks at most.
+        parts = re.split(r" {4}", line.strip(), maxsplit=2)
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2]
+    return values
+
+
+def show_and_close(program, while_shown=lambda first: None):
+    """Starts the window, sees it, and ends it with WM_CLOSE, as Windows does at the end of a
+    session (taskkill without /f asks that way); gives its exit status."""
+    first = subprocess.Popen([WINE, program], env=dict(os.environ, WINEDEBUG="-all"), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        require(wait_for(lambda: len(windows_titled()) == 1, 120), "the window did not show")
+        while_shown(first)
+        wine("taskkill", "/im", program.replace("\\", "/").split("/")[-1], timeout=60)
+        try:
+            return first.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            require(False, "WM_CLOSE did not end the window")
+    finally:
+        if first.poll() is None:
+            first.kill()
+
+
+def setup(setup_program):
+    wine("reg", "delete", PRODUCT_KEY, "/f")
+    require(registry_values(UNINSTALL_KEY) is None, "the program is installed already")
+    before = files_of_the_prefix()
+    succeeded(wine(windows_path(setup_program), "/S"), "the silent install")
+    installed = drive_c() / "Program Files" / "KAVLO RX 4"
+    for file in ["kavlo-rx4.exe", "uninstall.exe"]:
+        require((installed / file).is_file(), f"{file} was not installed into Program Files")
+    menu = drive_c() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "KAVLO RX 4.lnk"
+    require(menu.is_file(), "no Start-menu entry")
+    entry = registry_values(UNINSTALL_KEY) or {}
+    for name, data in [("DisplayName", "KAVLO RX 4"), ("DisplayVersion", "1.0.0.1"), ("Publisher", "KAVLO"),
+                       ("QuietUninstallString", f'"{INSTALLED}\\uninstall.exe" /S')]:
+        require(entry.get(name) == data, f"the installed programs' entry has {name} {entry.get(name)!r}, not {data!r}")
+
+    # The installed program runs: a command, and the window, which keeps a language choice.
+    version = wine(f"{INSTALLED}\\kavlo-rx4.exe", "--version")
+    require(version.stdout.decode(errors="replace").strip() == "kavlo-rx4 1.0.0.1",
+            f"the installed program says {version.stdout!r}")
+    require(show_and_close(f"{INSTALLED}\\kavlo-rx4.exe") == 0, "the installed window did not end with 0")
+    require(registry_values(USER_KEY) is not None, "the window kept no language choice")
+
+    # The uninstaller goes on from a copy of itself in the temporary folder: wait for its end.
+    wine(f"{INSTALLED}\\uninstall.exe", "/S")
+    require(wait_for(lambda: not installed.exists() and registry_values(UNINSTALL_KEY) is None, 120),
+            "the uninstaller did not remove the program and its entry")
+    left = sorted(files_of_the_prefix() - before)
+    require(not left, f"the uninstaller left behind: {', '.join(left)}")
+    require(registry_values(PRODUCT_KEY) is None, "the uninstaller left the language choice in the registry")
+    print("installed silently into Program Files with a Start-menu entry, ran, uninstalled with nothing left")
+
+
 def main():
     if not os.environ.get("DISPLAY"):
         print("skipped: no DISPLAY (scripts/windows runs the tests on a virtual screen)")
         return 77
     what, arguments = sys.argv[1], sys.argv[2:]
-    {"session": session, "layout": layout, "language": language, "instance": instance, "captions": captions}[what](*arguments)
+    {"session": session, "layout": layout, "language": language, "instance": instance, "captions": captions,
+     "setup": setup}[what](*arguments)
     return 0
 
 

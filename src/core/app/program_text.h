@@ -35,9 +35,11 @@ private:
     std::unique_ptr<Consoles> m_consoles;
 };
 
-// Whether the standard output is a terminal the user watches (on Windows, a console) rather than
-// a file or a pipe.
-bool standardOutputIsTerminal();
+enum class StandardStream { Output, Error };
+
+// Whether the stream goes to a terminal the user watches (on Windows, a console) rather than to a
+// file or a pipe.
+bool isTerminal(StandardStream stream);
 
 // The file a UTF-8 name given by the user names; on Windows opened by its UTF-16 path, so that a
 // name outside the ANSI code page opens too.

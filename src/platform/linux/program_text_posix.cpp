@@ -16,9 +16,9 @@ ProgramText::ProgramText(int argc, char** argv) : m_arguments(argv, argv + argc)
 
 ProgramText::~ProgramText() = default;
 
-bool standardOutputIsTerminal()
+bool isTerminal(StandardStream stream)
 {
-    return ::isatty(STDOUT_FILENO) == 1;
+    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 } // namespace kavlo

@@ -127,9 +127,9 @@ ProgramText::ProgramText(int argc, char** argv) : m_consoles(std::make_unique<Co
 
 ProgramText::~ProgramText() = default;
 
-bool standardOutputIsTerminal()
+bool isTerminal(StandardStream stream)
 {
-    return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+    return isConsole(::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
 }
 
 } // namespace kavlo
