@@ -110,6 +110,12 @@ public:
     {
         std::cerr << "message: " << text.toStdString() << '\n';
     }
+    // The session does what a user who answers Yes does.
+    bool answer(const QString& question) override
+    {
+        std::cerr << "question: " << question.toStdString() << '\n';
+        return true;
+    }
 };
 
 // Runs the event loop until the simulated bus and the unit session have nothing left to do.

@@ -8,5 +8,5 @@ endif()
 if(TARGET kavlo_test_support)
   kavlo_gtest(gui_tests
     gui/message_box_test.cpp
-    LIBS kavlo_test_support)
+    LIBS kavlo_test_support Qt6::Test)
 endif()

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -119,6 +121,71 @@ TEST(MessageBox, OkIsInTheLanguageOfTheMoment)
         ASSERT_TRUE(seen.opened);
         EXPECT_EQ(seen.buttons, QStringList{textIn(kMessageOk, column)}) << column;
         EXPECT_EQ(seen.text, textIn(550, column));
+    }
+}
+
+// A question before something that cannot be undone: only a deliberate Yes goes ahead. Enter,
+// Space on the button that has the focus, Escape and closing the box all answer No.
+TEST(MessageBox, AQuestionGoesAheadOnlyOnYes)
+{
+    struct Case {
+        const char* label;
+        std::function<void(QMessageBox&)> answer;
+        bool expected;
+    };
+    const auto press = [](Qt::Key key) { return [key](QMessageBox& box) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key); }; };
+    const auto yesButton = [](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            if (box.buttonRole(button) == QMessageBox::YesRole)
+                return button;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    const Case cases[] = {
+        {"Enter", press(Qt::Key_Return), false},
+        {"Space", press(Qt::Key_Space), false},
+        {"Escape", press(Qt::Key_Escape), false},
+        {"closed", [](QMessageBox& box) { box.close(); }, false},
+        {"Yes clicked", [&](QMessageBox& box) { yesButton(box)->click(); }, true},
+        {"Tab to Yes, then Space", [&](QMessageBox& box) {
+             yesButton(box)->setFocus();
+             QTest::keyClick(yesButton(box), Qt::Key_Space);
+         }, true},
+    };
+    QWidget window;
+    window.setGeometry(100, 80, 670, 480);
+    window.show();
+    for (const int language : {kEnglish, 4, 2}) {
+        MessageBoxNotifier boxes([language] { return language; });
+        boxes.setParent(&window);
+        Notifier& notifier = boxes;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + " in " + std::to_string(language));
+            SeenBox seen;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                seen.opened = true;
+                seen.icon = box->icon();
+                seen.text = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    seen.buttons << button->text();
+                EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->escapeButton());
+                c.answer(*box);
+            });
+            QTimer::singleShot(10000, [] {
+                if (QWidget* left = QApplication::activeModalWidget())
+                    left->close();
+            });
+            const bool answered = notifier.ask(textIn(kMessageConfirmRestore, language));
+            ASSERT_TRUE(seen.opened);
+            EXPECT_EQ(answered, c.expected);
+            EXPECT_EQ(seen.icon, QMessageBox::Question);
+            EXPECT_EQ(seen.text, textIn(kMessageConfirmRestore, language));
+            EXPECT_EQ(seen.buttons.size(), 2);
+            EXPECT_TRUE(seen.buttons.contains(textIn(kMessageYes, language)));
+            EXPECT_TRUE(seen.buttons.contains(textIn(kMessageNo, language)));
+        }
     }
 }
 

@@ -185,6 +185,7 @@ TEST(TextTable, BlanksBelongToComposedPiecesOnly)
     const Piece pieces[] = {
         {360, 1, false}, {370, 0, true}, {380, 4, true},  {390, 4, true},
         {400, 4, true},  {510, 0, true}, {540, 3, false}, {kMessageNoValueChosen, 0, true},
+        {kStatusReadBackDiffers, 0, true},
     };
     for (int id = 0; id < kMessageCount * 10; id += 10)
         for (int column = 0; column < kLanguageCount; ++column) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,17 +18,30 @@
 
 namespace kavlo::test {
 
-// Keeps the messages, and how grave each is, instead of showing boxes.
+// Keeps the messages, and how grave each is, instead of showing boxes; keeps the questions too and
+// answers them from answers, then with answer (Yes unless a test says otherwise).
 class RecordingNotifier final : public Notifier {
 public:
     QStringList messages;
     std::vector<MessageKind> kinds;
+    QStringList questions;
+    std::deque<bool> answers;
+    bool defaultAnswer = true;
 
 private:
     void deliver(const QString& text, MessageKind kind) override
     {
         messages << text;
         kinds.push_back(kind);
+    }
+    bool answer(const QString& question) override
+    {
+        questions << question;
+        if (answers.empty())
+            return defaultAnswer;
+        const bool given = answers.front();
+        answers.pop_front();
+        return given;
     }
 };
 

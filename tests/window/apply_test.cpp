@@ -29,7 +29,8 @@ struct WifiBatch {
     std::string gateway;
 };
 
-// The write batch and the module restart, as the unit must see them.
+// The write batch and the module restart, as the unit must see them, then the first request of the
+// read back.
 std::vector<Step> wifiApply(const WifiBatch& b)
 {
     return {
@@ -50,6 +51,7 @@ std::vector<Step> wifiApply(const WifiBatch& b)
         byteFrame(ParamWifiModule, 0),
         pauseStep(250),
         byteFrame(ParamWifiModule, 1),
+        readRequest(ParamDeviceMode),
     };
 }
 
@@ -135,7 +137,7 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
             EXPECT_EQ(h.form->session().record(), SettingsRecord{});
         } else {
             EXPECT_TRUE(h.notifier.messages.isEmpty());
-            ASSERT_EQ(frames.size(), 15u);
+            ASSERT_EQ(frames.size(), 16u);
             EXPECT_EQ(frames[6], frame(ParamWifiName, c.name));
             EXPECT_EQ(frames[7], frame(ParamWifiPassword, c.password));
             EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
@@ -155,20 +157,21 @@ TEST(WindowWifiApply, MasterSendsBackTheSlaveValuesLastRead)
     h.readUnit();
     ASSERT_TRUE(control<QRadioButton>(&*h.form, "RadioButton_master")->isChecked());
 
-    // Slave settings changed in the window do not count while the unit is a master.
-    control<QComboBox>(&*h.form, "ComboBox_Number_Slave")->setCurrentIndex(20);
-    control<QComboBox>(&*h.form, "ComboBox_IP_Slave")->setCurrentIndex(0);
-    control<Ipv4AddressEdit>(&*h.form, "JvIPAddress_IP_Slave")->setText(QStringLiteral("10.9.9.9"));
     for (bool withRouter : {false, true}) {
         SCOPED_TRACE(withRouter ? "with router" : "without router");
+        // Slave settings changed in the window do not count while the unit is a master.
+        control<QComboBox>(&*h.form, "ComboBox_Number_Slave")->setCurrentIndex(20);
+        control<QComboBox>(&*h.form, "ComboBox_IP_Slave")->setCurrentIndex(0);
+        control<Ipv4AddressEdit>(&*h.form, "JvIPAddress_IP_Slave")->setText(QStringLiteral("10.9.9.9"));
         chooseMode(*h.form, true, withRouter);
         h.wire.reset();
         control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
         const auto frames = h.wire.frames();
-        ASSERT_EQ(frames.size(), 15u);
+        ASSERT_EQ(frames.size(), 16u);
         EXPECT_EQ(frames[1], byteFrame(ParamSlaveNumber, 5));
         EXPECT_EQ(frames[2], byteFrame(ParamSlaveIpMode, 0));
         EXPECT_EQ(frames[3], frame(ParamSlaveAddress, ip(192, 168, 4, 77)));
+        ASSERT_TRUE(h.settle());
     }
 }
 
@@ -241,7 +244,7 @@ TEST(WindowWifiApply, AppliedSettingsReadBackUnchanged)
 
         control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
         EXPECT_TRUE(h.notifier.messages.isEmpty());
-        EXPECT_EQ(h.wire.frames().size(), 15u);
+        EXPECT_EQ(h.wire.frames().size(), 16u);
         for (std::size_t i = 0; i < std::size(wifiCodes); ++i)
             EXPECT_EQ(h.unit.value(wifiCodes[i]), before[i]) << "code " << int(wifiCodes[i]);
 
@@ -251,6 +254,7 @@ TEST(WindowWifiApply, AppliedSettingsReadBackUnchanged)
     }
 }
 
+// The write batch, then the first request of the read back.
 std::vector<Step> fanApply(int allowOff, int direction, int humidity, int relay, int voltage, int humidityThreshold,
                            int voltageThreshold, std::string turnOff, std::string night, std::string party,
                            int scenario)
@@ -269,6 +273,7 @@ std::vector<Step> fanApply(int allowOff, int direction, int humidity, int relay,
         frame(ParamPartyTimer, std::move(party)),
         byteFrame(ParamHumidityScenario, scenario),
         byteFrame(ParamWriteMode, 0),
+        readRequest(ParamDeviceMode),
     };
 }
 
@@ -336,7 +341,7 @@ TEST(WindowFanApply, TimesWrittenInNativeDigitsStillGoOut)
 
     EXPECT_TRUE(h.notifier.messages.isEmpty());
     const auto frames = h.wire.frames();
-    ASSERT_EQ(frames.size(), 13u);
+    ASSERT_EQ(frames.size(), 14u);
     EXPECT_EQ(frames[8], frame(ParamTurnOffTimer, bytes({0x00, 0x15, 0x18})));
 }
 
@@ -403,6 +408,121 @@ TEST(WifiApply, NamesAndPasswordsKeepTheirBytes)
         ASSERT_TRUE(h.settle());
         EXPECT_EQ(h.unit.value(ParamWifiName), "Caf\xE9");
         EXPECT_EQ(h.unit.value(ParamWifiPassword), "\xE6\xF8\xE5-secret");
+    }
+}
+
+// An apply to a unit whose settings the window has not received asks first, and names what the
+// tab writes without showing it; a form the unit cannot take is told before anything is asked.
+TEST(WindowApplyToAnUnreadUnit, AsksFirstAndNamesWhatTheTabDoesNotShow)
+{
+    const QString gateway = QStringLiteral("\nDefault Gateway\n");
+    {
+        SCOPED_TRACE("slave with router, answered No");
+        UnitHarness h;
+        chooseMode(*h.form, false, true);
+        fillWifiTab(*h.form);
+        h.notifier.answers = {false};
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_EQ(h.notifier.questions.size(), 1);
+        const QString& question = h.notifier.questions[0];
+        EXPECT_TRUE(question.startsWith(QStringLiteral("This unit's settings have not been received")));
+        EXPECT_TRUE(question.contains(gateway)) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("\nWi-Fi channel\n"))) << question.toStdString();
+        EXPECT_FALSE(question.contains(QStringLiteral("MASTER IP address"))) << "shown on the tab";
+        EXPECT_TRUE(question.endsWith(QStringLiteral("Write the window's values to the unit?")));
+        EXPECT_TRUE(h.wire.frames().empty());
+        EXPECT_EQ(h.unit.writeMode(), -1);
+        EXPECT_TRUE(WindowControls(&*h.form).Label_Status->text().isEmpty());
+    }
+    {
+        SCOPED_TRACE("a name the unit cannot take");
+        UnitHarness h;
+        chooseMode(*h.form, false, true);
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        EXPECT_TRUE(h.notifier.questions.isEmpty());
+        EXPECT_EQ(h.notifier.messages.size(), 1);
+        EXPECT_TRUE(h.wire.frames().empty());
+    }
+    {
+        SCOPED_TRACE("Fan tab, answered Yes, then received");
+        UnitHarness h;
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
+        ASSERT_EQ(h.notifier.questions.size(), 1);
+        // The Calyx has no humidity scenario: the apply writes it all the same.
+        EXPECT_TRUE(h.notifier.questions[0].contains(QStringLiteral("\nHumidity control scenario\n")))
+            << h.notifier.questions[0].toStdString();
+        EXPECT_EQ(h.wire.frames().size(), 14u);
+        ASSERT_TRUE(h.settle());
+        // The read back has brought the unit's settings in: the next apply goes without a question.
+        h.wire.reset();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        EXPECT_EQ(h.notifier.questions.size(), 1);
+        EXPECT_EQ(h.wire.frames().size(), 16u);
+    }
+    {
+        SCOPED_TRACE("received, then another unit selected");
+        UnitHarness h;
+        h.readUnit();
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
+        EXPECT_TRUE(h.notifier.questions.isEmpty());
+        ASSERT_TRUE(h.settle());
+        h.plug();
+        ASSERT_TRUE(h.settle());
+        auto* devices = control<QComboBox>(&*h.form, "ComboBox_Choose_device");
+        devices->setCurrentIndex(1);
+        emit devices->activated(1);
+        ASSERT_TRUE(h.settle());
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Fan")->click();
+        EXPECT_EQ(h.notifier.questions.size(), 1);
+    }
+}
+
+// After an apply the window reads the unit back and says on its status line what it found.
+TEST(WindowApplyReadBack, TheStatusLineSaysWhatTheUnitHolds)
+{
+    struct Case {
+        const char* label;
+        const char* button;
+        std::function<void(sim::SimUnit&)> meanwhile; // what the unit does after the write
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Wi-Fi as written", "Button_Apply_Save_Wi_Fi", {},
+         "The Wi-Fi settings were written to the unit and read back unchanged."},
+        {"Fan as written", "Button_Apply_Save_Fan", {},
+         "The fan settings were written to the unit and read back unchanged."},
+        {"the unit keeps its own channel and password", "Button_Apply_Save_Wi_Fi",
+         [](sim::SimUnit& unit) {
+             unit.setValue(ParamWifiChannel, bytes({9}));
+             unit.setValue(ParamWifiPassword, "other-word");
+         },
+         "Written, but the unit reads back other values for: Wi-Fi Password, Wi-Fi channel"},
+        {"the unit keeps its own night timer", "Button_Apply_Save_Fan",
+         [](sim::SimUnit& unit) { unit.setValue(ParamNightTimer, bytes({0, 0, 60})); },
+         "Written, but the unit reads back other values for: Night mode timer"},
+        {"the unit stops answering", "Button_Apply_Save_Fan",
+         [](sim::SimUnit& unit) { unit.faults().silent = true; },
+         "Sent to the unit, but it did not answer when its settings were read back."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnitHarness h;
+        h.readUnit();
+        control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_channel")->setCurrentIndex(4);
+        control<QLineEdit>(&*h.form, "Edit_Password")->setText(QStringLiteral("pass1234"));
+        control<QPushButton>(&*h.form, c.button)->click();
+        QLabel* status = WindowControls(&*h.form).Label_Status;
+        // Nothing is said before the unit has answered.
+        EXPECT_TRUE(status->text().isEmpty());
+        if (c.meanwhile)
+            c.meanwhile(h.unit);
+        ASSERT_TRUE(h.settle());
+        // A request the unit leaves unanswered times out.
+        h.clock.fireWaitingTicks();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(status->accessibleName().toStdString(), c.status);
+        EXPECT_TRUE(h.notifier.messages.isEmpty());
+        EXPECT_TRUE(h.notifier.questions.isEmpty());
     }
 }
 

@@ -8,11 +8,6 @@
 namespace kavlo::test {
 namespace {
 
-Step readRequest(std::uint8_t code)
-{
-    return byteFrame(ParamReadRequest, code);
-}
-
 void showFilterPage(MainWindow& form)
 {
     form.show();
@@ -148,9 +143,12 @@ TEST(WindowMaintenance, ResetFilterTimerShowsOnTheNextPoll)
 
     h.wire.reset();
     control<QPushButton>(&*h.form, "Button_Reset_filter_timer")->click();
+    EXPECT_EQ(h.notifier.questions,
+              QStringList{QStringLiteral("Reset the filter timer? Do this only after fitting a new filter.")});
     EXPECT_EQ(h.wire.steps(), std::vector<Step>{byteFrame(ParamResetFilterTimer, 0)});
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), running);
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Status")->text().toStdString(), "The filter timer was reset.");
 
     h.form->session().pollTick();
     ASSERT_TRUE(h.settle());
@@ -188,6 +186,39 @@ TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
     EXPECT_EQ(control<QLineEdit>(&*h.form, "Edit_Password")->text(), QStringLiteral("12345678"));
     EXPECT_EQ(control<QSlider>(&*h.form, "TrackBar_Humidity_sensor")->value(), 14);
     EXPECT_TRUE(h.notifier.messages.isEmpty());
+    EXPECT_EQ(h.notifier.questions.size(), 1);
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Status")->text().toStdString(),
+              "The unit's factory settings were restored; the window shows them.");
+}
+
+// Neither maintenance button acts on its first key: it asks, and a No sends nothing.
+TEST(WindowMaintenance, AnsweredNoNothingIsSent)
+{
+    struct Case {
+        const char* button;
+        int question;
+    };
+    const Case cases[] = {
+        {"Button_Restore_default_parameters", kMessageConfirmRestore},
+        {"Button_Reset_filter_timer", kMessageConfirmFilterReset},
+    };
+    for (const int language : {kEnglish, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.button) + " in " + std::to_string(language));
+            UnitHarness h(sim::Model::Calyx, language);
+            h.unit.setFilterSeconds(5000);
+            h.notifier.defaultAnswer = false;
+            control<QPushButton>(&*h.form, c.button)->click();
+            ASSERT_TRUE(h.settle());
+            ASSERT_EQ(h.notifier.questions.size(), 1);
+            const std::string_view asked = text(c.question, language);
+            EXPECT_EQ(h.notifier.questions[0], QString::fromUtf8(asked.data(), static_cast<qsizetype>(asked.size())));
+            EXPECT_TRUE(h.wire.frames().empty());
+            EXPECT_EQ(h.unit.writeMode(), -1);
+            EXPECT_EQ(h.unit.filterSeconds(), 5000u);
+            EXPECT_TRUE(control<QLabel>(&*h.form, "Label_Status")->text().isEmpty());
+        }
+    }
 }
 
 TEST(WindowMaintenance, EveryButtonSaysNoUnitIsConnectedWithoutOne)

@@ -89,6 +89,11 @@ inline Step byteFrame(std::uint8_t code, int value)
     return {code, bytes({value})};
 }
 
+inline Step readRequest(std::uint8_t code)
+{
+    return byteFrame(ParamReadRequest, code);
+}
+
 inline Step pauseStep(int ms)
 {
     return {0, "pause " + std::to_string(ms)};

@@ -27,7 +27,20 @@ inline constexpr int kMessageFilterTimerName = 750; // ... the filter timer read
 inline constexpr int kMessageNoUnit = 760;        // an action needs a unit and none is listed
 inline constexpr int kMessageBytesPerLetter = 770; // what a byte limit means for letters beyond A-Z
 inline constexpr int kMessagePasswordBytes = 780;  // ... and the password's byte limit beside its characters
-inline constexpr int kMessageCount = 79;
+inline constexpr int kMessageConfirmRestore = 790; // asked before the factory settings are restored
+inline constexpr int kMessageConfirmFilterReset = 800;
+inline constexpr int kMessageYes = 810;            // the buttons of a question
+inline constexpr int kMessageNo = 820;
+inline constexpr int kMessageApplyUnread = 830;    // an apply to a unit whose settings were not received
+inline constexpr int kMessageApplyHidden = 840;    // ... followed by the settings the tab does not show
+inline constexpr int kMessageApplyAnyway = 850;    // ... and the question
+inline constexpr int kStatusWifiWritten = 860;     // the status line after an apply read back unchanged
+inline constexpr int kStatusFanWritten = 870;
+inline constexpr int kStatusReadBackDiffers = 880; // followed by the captions of the settings that differ
+inline constexpr int kStatusNotReadBack = 890;     // the unit did not answer the read back
+inline constexpr int kStatusFilterReset = 900;
+inline constexpr int kStatusRestored = 910;
+inline constexpr int kMessageCount = 92;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

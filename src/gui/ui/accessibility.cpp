@@ -114,10 +114,14 @@ public:
     }
 };
 
-// A label that shows a value: its name says what the value is, and its text is the value.
+// A label that shows a value: its name says what the value is, and its text is the value. The
+// status line is one too, whose name is what it says whole (its text may be cut to its width).
 class ReadOutAccessible : public QAccessibleWidget {
 public:
-    explicit ReadOutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit ReadOutAccessible(QLabel* label, QAccessible::Role role = QAccessible::StaticText)
+        : QAccessibleWidget(label, role)
+    {
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -351,6 +355,8 @@ QAccessibleInterface* windowInterface(const QString& className, QObject* object)
     if (auto* label = qobject_cast<QLabel*>(object)) {
         if (label->property(kReadOut).toBool())
             return new ReadOutAccessible(label);
+        if (label->property("statusLine").toBool())
+            return new ReadOutAccessible(label, QAccessible::StatusBar);
         return nullptr;
     }
     // A plain frame, not a label or another control that draws a frame; the stack of a tab set's

@@ -151,6 +151,7 @@ void MainWindow::applyLanguage()
     m_ui->Filter->applyLanguage(m_languageIndex);
     m_ui->Information->applyLanguage(m_languageIndex);
 
+    paintStatus();
     // Shown while the list has no unit to show.
     m_ui->ComboBox_Choose_device->setPlaceholderText(textOf(540));
     refreshAccess();

@@ -70,6 +70,7 @@ class MainWindow : public QWidget, private SessionListener {
     void searchEnded() override;
     void unitNotAccessible() override;
     bool filterTimerShown() const override;
+    void idle() override;
 
     void setUpLook();
     void connectSignals();
@@ -88,6 +89,33 @@ class MainWindow : public QWidget, private SessionListener {
     void showNoUnit();
     void reportApplyStop(std::optional<SettingStop> stop);
     SettingValues wifiForm() const;
+    SettingValues formOf(SettingTab tab) const;
+
+    // What was done and waits for the unit to confirm it: an apply read back, a restore read in,
+    // a filter reset sent. What the apply wrote of the settings the tab showed.
+    enum class Done : std::uint8_t { WifiApply, FanApply, Restore, FilterReset };
+    struct Pending {
+        Done done;
+        std::string unitPath;
+        SettingValues written;
+    };
+    struct Status {
+        int textId = 0;
+        std::vector<int> captionIds;
+    };
+    // What the window says it did: a text of the table, then the settings it names, by caption.
+    void showStatus(int textId, std::vector<int> captionIds = {});
+    void paintStatus();
+    // The rows of a tab's apply that the tab shows now, or that it does not show.
+    std::vector<const SettingRow*> rowsOf(SettingTab tab, bool shown) const;
+    // Before an apply to a unit whose settings the window has not received: what would be
+    // overwritten, and whether to go on.
+    bool confirmUnreceivedApply(SettingTab tab, const std::string& unitPath);
+    bool askAbout(const std::string& unitPath, const QString& question);
+    void apply(SettingTab tab);
+    void awaitDone(Pending pending);
+    // The read chain has brought every setting of the selected unit into the window.
+    void settingsReceived();
 
     const std::unique_ptr<Ui::MainWindow> m_ui;
     const FormServices m_services;
@@ -97,6 +125,11 @@ class MainWindow : public QWidget, private SessionListener {
     KeyboardAccess* m_keyboard = nullptr;
     // The serial number each unit told, by device path, for the device list's descriptions.
     std::map<std::string, QString> m_serials;
+    // The unit whose settings the window shows, read in full since it was listed.
+    std::string m_receivedUnit;
+    std::optional<Pending> m_pending;
+    // What the status line says, kept apart from its words so that a change of language rewords it.
+    Status m_status;
 };
 
 } // namespace kavlo

@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kavlo {
 namespace {
 
@@ -33,6 +35,17 @@ void MainWindow::unitsChanged()
     for (std::size_t i = 0; i < units.size(); ++i) {
         list->addItem(QStringLiteral("%1. KAVLO RX 4").arg(i + 1));
         describeUnitEntry(static_cast<int>(i));
+    }
+    // A unit that is gone takes what the window knew of it along: another one may come back under
+    // its device path.
+    const auto listed = [&units](const std::string& path) {
+        return std::ranges::any_of(units, [&path](const UnitEntry& unit) { return unit.path == path; });
+    };
+    if (!listed(m_receivedUnit))
+        m_receivedUnit.clear();
+    if (m_pending && !listed(m_pending->unitPath)) {
+        m_pending.reset();
+        showStatus(0);
     }
     if (!units.empty()) {
         list->setCurrentIndex(m_session.selectedIndex());
@@ -71,6 +84,10 @@ void MainWindow::unitNotAccessible()
 void MainWindow::selectDevice()
 {
     m_session.select(m_ui->ComboBox_Choose_device->currentIndex());
+    // What the status line says is about the unit before.
+    if (const UnitEntry* unit = m_session.selectedUnit(); m_pending && unit && unit->path != m_pending->unitPath)
+        m_pending.reset();
+    showStatus(0);
     showSelectedUnit();
 }
 
@@ -87,6 +104,12 @@ void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
 {
     for (const FormUpdate& update : updates)
         showUpdate(update);
+    // The last answer of the read chain: every setting has come in.
+    for (const FormUpdate& update : updates)
+        if (update.code == std::end(kReadChain)[-1]) {
+            settingsReceived();
+            break;
+        }
 }
 
 // The role, connection type and serial number sit above the tabs; every other field belongs to

@@ -10,6 +10,9 @@
 #include "gui/ui/setting_controls.h"
 
 #include <QCloseEvent>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace kavlo {
 
@@ -36,14 +39,107 @@ void MainWindow::readSettings()
         showNoUnit();
 }
 
+SettingValues MainWindow::formOf(SettingTab tab) const
+{
+    return tab == SettingTab::Wifi ? wifiForm() : m_ui->Fan->form();
+}
+
 void MainWindow::applyWifiSettings()
 {
-    reportApplyStop(m_session.applyWifi(wifiForm()));
+    apply(SettingTab::Wifi);
 }
 
 void MainWindow::applyFanSettings()
 {
-    reportApplyStop(m_session.applyFan(m_ui->Fan->form()));
+    apply(SettingTab::Fan);
+}
+
+std::vector<const SettingRow*> MainWindow::rowsOf(SettingTab tab, bool shown) const
+{
+    const SettingValues wifi = wifiForm();
+    const WifiLayout layout = wifiLayout(wifi.number(ParamDeviceMode).value_or(1),
+                                         wifi.number(ParamConnectionType).value_or(2));
+    const UnitEntry* unit = m_session.selectedUnit();
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : settingRows()) {
+        const bool onTab = (row.layouts & layout) != 0 && (!unit || appliesTo(row.models, unit->model));
+        if (row.tab == tab && onTab == shown)
+            rows.push_back(&row);
+    }
+    return rows;
+}
+
+namespace {
+
+// A caption as a list names it: without the limits in brackets or the colon that leads on.
+QString settingName(const QString& caption)
+{
+    QString name = caption.trimmed();
+    if (name.endsWith(QLatin1Char(')')) || name.endsWith(QChar(0xFF09)))
+        if (const qsizetype open = std::max(name.lastIndexOf(QLatin1Char('(')), name.lastIndexOf(QChar(0xFF08))); open > 0)
+            name.truncate(open);
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)))
+        name.chop(1);
+    return name.trimmed();
+}
+
+} // namespace
+
+bool MainWindow::confirmUnreceivedApply(SettingTab tab, const std::string& unitPath)
+{
+    if (unitPath == m_receivedUnit)
+        return true;
+    QString question = textOf(kMessageApplyUnread);
+    QStringList hidden;
+    for (const SettingRow* row : rowsOf(tab, false))
+        if (const QString name = settingName(textOf(row->captionId)); !hidden.contains(name))
+            hidden << name;
+    if (!hidden.isEmpty())
+        question += QStringLiteral("\n\n") + textOf(kMessageApplyHidden) + QStringLiteral("\n") + hidden.join(QLatin1Char('\n'));
+    question += QStringLiteral("\n\n") + textOf(kMessageApplyAnyway);
+    return askAbout(unitPath, question);
+}
+
+// The box waits for the user while the bus goes on: a Yes counts only for the unit it was asked
+// about, still selected.
+bool MainWindow::askAbout(const std::string& unitPath, const QString& question)
+{
+    if (!m_services.notifier.ask(question))
+        return false;
+    const UnitEntry* unit = m_session.selectedUnit();
+    return unit && unit->path == unitPath;
+}
+
+// An apply writes a tab's settings, then reads the unit back: the status line says whether the
+// unit holds what the tab shows.
+void MainWindow::apply(SettingTab tab)
+{
+    const UnitEntry* unit = m_session.selectedUnit();
+    if (!unit) {
+        showNoUnit();
+        return;
+    }
+    const std::string path = unit->path;
+    // A form the unit cannot take is told before anything is asked.
+    const SettingValues form = formOf(tab);
+    if (const SettingStop refused = tab == SettingTab::Wifi ? validateWifi(form) : validateFan(form)) {
+        reportApplyStop(refused);
+        return;
+    }
+    if (!confirmUnreceivedApply(tab, path))
+        return;
+    const std::optional<SettingStop> stop = tab == SettingTab::Wifi ? m_session.applyWifi(form) : m_session.applyFan(form);
+    reportApplyStop(stop);
+    if (!stop || *stop)
+        return;
+    Pending pending{tab == SettingTab::Wifi ? Done::WifiApply : Done::FanApply, path, {}};
+    for (const SettingRow* row : rowsOf(tab, true))
+        if (const SettingValue* value = form.find(row->code))
+            pending.written.set(row->code, *value);
+    showStatus(0);
+    m_session.readSettings();
+    awaitDone(std::move(pending));
 }
 
 void MainWindow::reportApplyStop(std::optional<SettingStop> stop)
@@ -87,14 +183,104 @@ bool MainWindow::filterTimerShown() const
 
 void MainWindow::resetFilterTimer()
 {
-    if (!m_session.resetFilterTimer())
+    const UnitEntry* unit = m_session.selectedUnit();
+    if (!unit) {
         showNoUnit();
+        return;
+    }
+    const std::string path = unit->path;
+    if (!askAbout(path, textOf(kMessageConfirmFilterReset)))
+        return;
+    showStatus(0);
+    m_session.resetFilterTimer();
+    awaitDone({Done::FilterReset, path, {}});
 }
 
 void MainWindow::restoreDefaults()
 {
-    if (!m_session.restoreDefaults())
+    const UnitEntry* unit = m_session.selectedUnit();
+    if (!unit) {
         showNoUnit();
+        return;
+    }
+    const std::string path = unit->path;
+    if (!askAbout(path, textOf(kMessageConfirmRestore)))
+        return;
+    showStatus(0);
+    m_session.restoreDefaults();
+    awaitDone({Done::Restore, path, {}});
+}
+
+// Taken once the session has the work in hand: a batch may go out and end within the call that
+// queued it, and the idle that follows belongs to no one then.
+void MainWindow::awaitDone(Pending pending)
+{
+    m_pending = std::move(pending);
+    if (!m_session.busy())
+        idle();
+}
+
+void MainWindow::settingsReceived()
+{
+    const UnitEntry* unit = m_session.selectedUnit();
+    if (!unit)
+        return;
+    m_receivedUnit = unit->path;
+    if (!m_pending || m_pending->unitPath != unit->path || m_pending->done == Done::FilterReset)
+        return;
+    const Pending done = std::move(*m_pending);
+    m_pending.reset();
+    if (done.done == Done::Restore) {
+        showStatus(kStatusRestored);
+        return;
+    }
+    // The tab as it shows the unit's values now, against what it wrote.
+    const SettingTab tab = done.done == Done::WifiApply ? SettingTab::Wifi : SettingTab::Fan;
+    const SettingValues now = formOf(tab);
+    std::vector<int> differ;
+    for (const auto& [code, value] : done.written.all()) {
+        const SettingValue* read = now.find(code);
+        const int caption = settingRow(code).captionId;
+        if ((!read || *read != value) && std::ranges::find(differ, caption) == differ.end())
+            differ.push_back(caption);
+    }
+    if (!differ.empty())
+        showStatus(kStatusReadBackDiffers, differ);
+    else
+        showStatus(tab == SettingTab::Wifi ? kStatusWifiWritten : kStatusFanWritten);
+}
+
+// Nothing is left to send or wait for: a filter reset has gone out, and an apply or a restore
+// whose settings did not all come back was not answered.
+void MainWindow::idle()
+{
+    if (!m_pending)
+        return;
+    const Done done = m_pending->done;
+    m_pending.reset();
+    showStatus(done == Done::FilterReset ? kStatusFilterReset : kStatusNotReadBack);
+}
+
+void MainWindow::showStatus(int textId, std::vector<int> captionIds)
+{
+    m_status = {textId, std::move(captionIds)};
+    paintStatus();
+}
+
+// The status line in the language of the moment, cut to its width; whole in its tooltip and for
+// screen readers.
+void MainWindow::paintStatus()
+{
+    QString full = m_status.textId != 0 ? textOf(m_status.textId) : QString();
+    QStringList names;
+    for (const int id : m_status.captionIds)
+        names << settingName(textOf(id));
+    full += names.join(QStringLiteral(", "));
+    QLabel* line = m_ui->Label_Status;
+    const QString shown = line->fontMetrics().elidedText(full, Qt::ElideRight, line->width());
+    line->setText(shown);
+    line->setToolTip(shown == full ? QString() : full);
+    line->setAccessibleName(full);
 }
 
 void MainWindow::finishThen(std::function<void()> done)

@@ -40,20 +40,10 @@ protected:
     }
 };
 
-} // namespace
-
-void MessageBoxNotifier::deliver(const QString& text, MessageKind kind)
+// Room around the text, and a width in which a short message does not look squeezed; a long one
+// still widens the box and wraps.
+void giveRoom(QMessageBox& box)
 {
-    CentredMessageBox box(iconOf(kind), QStringLiteral("KAVLO RX 4"), text, QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
-    const std::string_view ok = kavlo::text(kMessageOk, m_language ? m_language() : kEnglish);
-    // A button of our own: it takes the caption in the program's language, and no icon.
-    QPushButton* button = box.addButton(QString::fromUtf8(ok.data(), static_cast<qsizetype>(ok.size())),
-                                        QMessageBox::AcceptRole);
-    box.setDefaultButton(button);
-    box.setEscapeButton(button);
-    // Room around the text, and a width in which a short message does not look squeezed; a long
-    // one still widens the box and wraps.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int margin = box.fontMetrics().height() + 2;
         grid->setContentsMargins(margin, margin, margin, margin * 3 / 4);
@@ -61,7 +51,41 @@ void MessageBoxNotifier::deliver(const QString& text, MessageKind kind)
         grid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * 48, 0), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+}
+
+} // namespace
+
+QString MessageBoxNotifier::caption(int id) const
+{
+    const std::string_view words = kavlo::text(id, m_language ? m_language() : kEnglish);
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
+
+void MessageBoxNotifier::deliver(const QString& text, MessageKind kind)
+{
+    CentredMessageBox box(iconOf(kind), QStringLiteral("KAVLO RX 4"), text, QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    // A button of our own: it takes the caption in the program's language, and no icon.
+    QPushButton* button = box.addButton(caption(kMessageOk), QMessageBox::AcceptRole);
+    box.setDefaultButton(button);
+    box.setEscapeButton(button);
+    giveRoom(box);
     box.exec();
+}
+
+bool MessageBoxNotifier::answer(const QString& question)
+{
+    CentredMessageBox box(QMessageBox::Question, QStringLiteral("KAVLO RX 4"), question, QMessageBox::NoButton,
+                          m_parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(caption(kMessageYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(caption(kMessageNo), QMessageBox::NoRole);
+    // A key pressed without reading, or a box closed, changes nothing.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    giveRoom(box);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace kavlo

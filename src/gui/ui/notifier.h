@@ -21,8 +21,14 @@ public:
     // says otherwise.
     void showMessage(const QString& text, MessageKind kind = MessageKind::Warning) { deliver(text, kind); }
 
+    // A question before something that cannot be undone: true only when the user answers Yes.
+    // No is what Enter, Escape and closing the box answer.
+    bool ask(const QString& question) { return answer(question); }
+
 private:
     virtual void deliver(const QString& text, MessageKind kind) = 0;
+    // Where no one can be asked, nothing that cannot be undone goes ahead.
+    virtual bool answer(const QString& /*question*/) { return false; }
 };
 
 class MessageBoxNotifier final : public Notifier {
@@ -37,6 +43,9 @@ public:
 
 private:
     void deliver(const QString& text, MessageKind kind) override;
+    bool answer(const QString& question) override;
+    // A caption of the table in the language of the moment.
+    QString caption(int id) const;
 
     std::function<int()> m_language;
     QWidget* m_parent = nullptr;
