@@ -133,7 +133,10 @@ TEST(MessageBox, AQuestionGoesAheadOnlyOnYes)
         std::function<void(QMessageBox&)> answer;
         bool expected;
     };
-    const auto press = [](Qt::Key key) { return [key](QMessageBox& box) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key); }; };
+    // The key goes to the button that has the keyboard as the box opens: its default button.
+    const auto press = [](Qt::Key key) {
+        return [key](QMessageBox& box) { QTest::keyClick(box.defaultButton(), key); };
+    };
     const auto yesButton = [](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons())
             if (box.buttonRole(button) == QMessageBox::YesRole)
@@ -173,12 +176,20 @@ TEST(MessageBox, AQuestionGoesAheadOnlyOnYes)
                 EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->escapeButton());
                 c.answer(*box);
             });
-            QTimer::singleShot(10000, [] {
-                if (QWidget* left = QApplication::activeModalWidget())
+            // Should the answer not close the box, the test must still end, and fail.
+            bool leftOpen = false;
+            QTimer stuck;
+            stuck.setSingleShot(true);
+            QObject::connect(&stuck, &QTimer::timeout, [&leftOpen] {
+                if (QWidget* left = QApplication::activeModalWidget()) {
+                    leftOpen = true;
                     left->close();
+                }
             });
+            stuck.start(10000);
             const bool answered = notifier.ask(textIn(kMessageConfirmRestore, language));
             ASSERT_TRUE(seen.opened);
+            EXPECT_FALSE(leftOpen);
             EXPECT_EQ(answered, c.expected);
             EXPECT_EQ(seen.icon, QMessageBox::Question);
             EXPECT_EQ(seen.text, textIn(kMessageConfirmRestore, language));

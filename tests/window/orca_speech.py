@@ -265,6 +265,10 @@ class Walk:
             if text not in said:
                 self.failures.append("%s: the message %r is not read; Orca said %r" % (where, text, said))
         button = focused(self.app)
+        # On a busy machine Orca may still be on its way to the button when the text has been read.
+        if button is not None and button.name and button.name not in said:
+            speech += self.orca.speech(attention=button.name)
+            said = " ".join(speech)
         if button is None or button.getRole() != pyatspi.ROLE_PUSH_BUTTON or button.name not in said:
             self.failures.append("%s: the box's button is not spoken (%s); Orca said %r"
                                  % (where, describe(button), said))
@@ -332,6 +336,14 @@ def main():
         walk.until(named(pyatspi.ROLE_PUSH_BUTTON, "Apply/Save"), "Wi-Fi, on to Apply/Save")
         key(desktop, "space")
         walk.message_box("Apply/Save without a network name")
+        key(desktop, "Return")
+        # A question before the factory settings come back: read in full, No is the button that
+        # has the keyboard, and Enter answers it.
+        key(desktop, "alt+p")
+        walk.message_box("Restore default parameters asks first")
+        button = focused(app)
+        if button is None or button.name != "No":
+            walk.failures.append("the question does not start on No (%s)" % describe(button))
         key(desktop, "Return")
 
         for failure in walk.failures:

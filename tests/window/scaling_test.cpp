@@ -1,7 +1,8 @@
 // The window at the display scale of its process: ctest runs these tests once at each of 100, 125,
 // 150, 175 and 200 % through QT_SCALE_FACTOR, since a process draws at one scale only. The window
-// is drawn into a picture and looked at as a user would: every panel and address field shows
-// its four edges, the slider ticks are alike and evenly spaced, and every caption fits.
+// is drawn into a picture and looked at as a user would: every panel, address field and tab page
+// shows its four edges, each as wide all along as the one across from it, the slider ticks are
+// alike and evenly spaced, and every caption fits.
 // With KAVLO_SCALE_PICTURES=DIR the pictures are kept there for a person to look at.
 #include "gui/ui/caption_fit.h"
 #include "gui/ui/ipv4_address_edit.h"
@@ -12,6 +13,8 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,47 +62,110 @@ Picture drawn(MainWindow& form, const std::string& name)
     return picture;
 }
 
-// The share of one edge of a control along which a person sees a line: some pixel of the
-// outermost logical pixel (give or take one device pixel of rounding) stands apart from the
-// ground just outside. The corners are left out.
-double edgeShown(const Picture& picture, const QRectF& place, int side)
+// One edge of an outlined area as a person sees it, along its length (the corners left out):
+// where some pixel of the outermost logical pixel (give or take one device pixel of rounding)
+// stands apart from the ground just outside, a line shows there, as wide as the run of pixels of
+// that pixel's tone.
+struct Edge {
+    int length = 0;
+    std::vector<int> widths; // of the line at each place along the edge where one shows
+
+    double shown() const { return length > 0 ? static_cast<double>(widths.size()) / length : 0.0; }
+    // The width the line has along most of the edge.
+    int usualWidth() const
+    {
+        std::map<int, int> count;
+        for (const int width : widths)
+            ++count[width];
+        const auto most = std::ranges::max_element(count, {}, [](const auto& entry) { return entry.second; });
+        return most == count.end() ? 0 : most->first;
+    }
+};
+
+bool sameTone(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))})
+           <= 8;
+}
+
+Edge edgeOf(const Picture& picture, const QRectF& place, int side, int alongFrom)
 {
     const int thick = static_cast<int>(std::ceil(picture.ratio));
     const bool across = side == 0 || side == 1; // top or bottom: the edge runs left to right
-    const int first = static_cast<int>(std::floor(across ? place.left() : place.top())) + 3 * thick;
+    const int first = std::max(static_cast<int>(std::floor(across ? place.left() : place.top())) + 3 * thick, alongFrom);
     const int last = static_cast<int>(std::ceil(across ? place.right() : place.bottom())) - 1 - 3 * thick;
     const int start = static_cast<int>(std::floor(across ? place.top() : place.left()));
     const int end = static_cast<int>(std::ceil(across ? place.bottom() : place.right())) - 1;
     const bool outerIsStart = side == 0 || side == 2; // top or left
     const int inward = outerIsStart ? 1 : -1;
     const int outer = outerIsStart ? start : end;
-    const int ground = outer - inward * (thick + 1);
+    const int ground = outer - inward;
     const auto pixel = [&](int along, int at) {
         return across ? picture.image.pixel(along, at) : picture.image.pixel(at, along);
     };
-    int shown = 0;
+    Edge edge;
+    edge.length = std::max(0, last - first + 1);
     for (int along = first; along <= last; ++along) {
         for (int depth = 0; depth <= thick; ++depth) {
-            if (standsApart(pixel(along, outer + inward * depth), pixel(along, ground))) {
-                ++shown;
-                break;
-            }
+            const QRgb line = pixel(along, outer + inward * depth);
+            if (!standsApart(line, pixel(along, ground)))
+                continue;
+            int width = 1;
+            while (width < 4 * thick && sameTone(pixel(along, outer + inward * (depth + width)), line))
+                ++width;
+            edge.widths.push_back(width);
+            break;
         }
     }
-    return last >= first ? static_cast<double>(shown) / (last - first + 1) : 0.0;
+    return edge;
+}
+
+// What a person sees of an outline: each edge shown along its length, as wide all along (no notch
+// where something inside meets it), and as wide as the edge across from it. The top edge is looked
+// at from topFrom on (device pixels), where nothing stands on it.
+void expectWholeOutline(const Picture& picture, const QRectF& place, const std::string& what, int topFrom = 0)
+{
+    constexpr const char* kSides[] = {"top", "bottom", "left", "right"};
+    Edge edges[4];
+    for (int side = 0; side < 4; ++side) {
+        edges[side] = edgeOf(picture, place, side, side == 0 ? topFrom : 0);
+        const Edge& edge = edges[side];
+        EXPECT_GE(edge.shown(), 0.9) << what << ", " << kSides[side] << " edge";
+        const int usual = edge.usualWidth();
+        const auto notches = std::ranges::count_if(edge.widths, [usual](int width) { return width != usual; });
+        EXPECT_EQ(notches, 0) << what << ", " << kSides[side] << " edge: " << notches
+                              << " places differ from its width of " << usual << " pixels";
+    }
+    EXPECT_EQ(edges[0].usualWidth(), edges[1].usualWidth()) << what << ": top and bottom edges";
+    EXPECT_EQ(edges[2].usualWidth(), edges[3].usualWidth()) << what << ": left and right edges";
+}
+
+// Reaches the tab set's style option, which is protected.
+struct TabSetOption : QTabWidget {
+    using QTabWidget::initStyleOption;
+};
+
+// The page under the row of tabs, as the style places it.
+QRectF paneOf(const Picture& picture, QTabWidget* tabs)
+{
+    QStyleOptionTabWidgetFrame option;
+    (tabs->*&TabSetOption::initStyleOption)(&option);
+    const QRect pane = tabs->style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, tabs);
+    return {QPointF(tabs->mapTo(picture.form, pane.topLeft())) * picture.ratio, QSizeF(pane.size()) * picture.ratio};
 }
 
 void expectWholeEdges(const Picture& picture, const std::string& where)
 {
-    constexpr const char* kSides[] = {"top", "bottom", "left", "right"};
-    for (const QWidget* control : picture.form->findChildren<QWidget*>()) {
-        const bool panel = control->objectName().startsWith(QLatin1String("Panel"));
-        if (!(panel || qobject_cast<const Ipv4AddressEdit*>(control)) || !control->isVisibleTo(picture.form))
+    for (QWidget* control : picture.form->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(picture.form))
             continue;
-        const QRectF place = picture.placeOf(control);
-        for (int side = 0; side < 4; ++side)
-            EXPECT_GE(edgeShown(picture, place, side), 0.9)
-                << where << ": " << control->objectName().toStdString() << ", " << kSides[side] << " edge";
+        // The row of tabs stands on the page's top edge, and the chosen tab joins the page there.
+        if (auto* tabs = qobject_cast<QTabWidget*>(control))
+            expectWholeOutline(picture, paneOf(picture, tabs), where + ": the page of " + control->objectName().toStdString(),
+                               static_cast<int>(std::ceil(picture.placeOf(tabs->tabBar()).right())) + 1);
+        const bool panel = control->objectName().startsWith(QLatin1String("Panel"));
+        if (panel || qobject_cast<const Ipv4AddressEdit*>(control))
+            expectWholeOutline(picture, picture.placeOf(control), where + ": " + control->objectName().toStdString());
     }
 }
 
@@ -109,8 +176,9 @@ void forEachView(MainWindow& form, const std::function<void(const std::string&)>
     const auto check = [&](const char* name) { form.findChild<QRadioButton*>(QLatin1String(name))->setChecked(true); };
     pages->setCurrentIndex(0);
     look("master-without-router");
-    check("RadioButton_slave");
     check("RadioButton_with_router");
+    look("master-with-router");
+    check("RadioButton_slave");
     look("slave-with-router");
     pages->setCurrentIndex(1);
     look("fan-calyx");
@@ -119,7 +187,7 @@ void forEachView(MainWindow& form, const std::function<void(const std::string&)>
     look("fan-duo");
 }
 
-TEST(WindowAtScale, EveryPanelAndAddressFieldShowsItsFourEdgesInEveryLanguage)
+TEST(WindowAtScale, EveryPanelAddressFieldAndPageShowsItsFourEdgesInEveryLanguage)
 {
     for (int language = 0; language < kLanguageCount; ++language) {
         FormHarness h(language);

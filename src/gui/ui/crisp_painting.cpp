@@ -3,11 +3,14 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabWidget>
 #include <QTransform>
 #include <QWidget>
 
@@ -47,17 +50,31 @@ QColor litEdge(const QPalette& colours)
 // start or end halfway through a pixel; a line the style draws a logical pixel in from such an
 // edge falls to one side or the other, or outside the widget's clip. Drawn in device pixels from
 // the widget's exact place, a line covers the same pixels as the widget's own background.
-QRectF toDevicePixels(QPainter& painter, const QWidget* widget)
+int devicePixels(qreal logical, qreal ratio)
+{
+    return std::max(1, static_cast<int>(std::lround(logical * ratio)));
+}
+
+QRectF toDevicePixels(QPainter& painter, const QRect& area)
 {
     const QTransform toDevice = painter.deviceTransform();
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     painter.setRenderHint(QPainter::Antialiasing, false);
-    return toDevice.mapRect(QRectF(widget->rect()));
+    return toDevice.mapRect(QRectF(area));
 }
 
-int devicePixels(qreal logical, qreal ratio)
+QRectF toDevicePixels(QPainter& painter, const QWidget* widget)
 {
-    return std::max(1, static_cast<int>(std::lround(logical * ratio)));
+    return toDevicePixels(painter, widget->rect());
+}
+
+void fillEdges(QPainter& painter, const QRectF& place, int lineWidth, const QColor& topLeft, const QColor& bottomRight)
+{
+    const qreal edge = devicePixels(lineWidth, painter.device()->devicePixelRatio());
+    painter.fillRect(QRectF(place.left(), place.top(), place.width(), edge), topLeft);
+    painter.fillRect(QRectF(place.left(), place.top(), edge, place.height()), topLeft);
+    painter.fillRect(QRectF(place.left(), place.bottom() - edge, place.width(), edge), bottomRight);
+    painter.fillRect(QRectF(place.right() - edge, place.top(), edge, place.height()), bottomRight);
 }
 
 void paintPanelEdges(QFrame* panel, int lineWidth)
@@ -129,6 +146,41 @@ void paintSlider(QSlider* slider)
     }
 }
 
+// Reaches the tab set's own style option, which is protected.
+struct TabSetOption : QTabWidget {
+    using QTabWidget::initStyleOption;
+};
+
+// The page's own colour, as the style fills it: the middle of a small page the style draws.
+QColor paneColour(QTabWidget* tabs, QStyleOptionTabWidgetFrame option)
+{
+    constexpr int kSide = 32;
+    QImage sample(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    sample.fill(tabs->palette().color(QPalette::Window));
+    option.rect = QRect(0, 0, kSide, kSide);
+    QPainter painter(&sample);
+    tabs->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, tabs);
+    painter.end();
+    return sample.pixelColor(kSide / 2, kSide / 2);
+}
+
+// The style outlines the page under the tabs with lines a logical pixel in from its edges: at 125
+// and 150 % the left line falls between device pixels and vanishes, and at 175 and 200 % it is half
+// as wide as the right one. Here the page takes the style's colour and its four lines lie on whole
+// device pixels at its very edge; the tabs, painted after, still join the page over its top line.
+void paintTabPane(QTabWidget* tabs)
+{
+    QStyleOptionTabWidgetFrame option;
+    (tabs->*&TabSetOption::initStyleOption)(&option);
+    const QRect pane = tabs->style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, tabs);
+    const QColor inside = paneColour(tabs, option);
+    QPainter painter(tabs);
+    const QRectF place = toDevicePixels(painter, pane);
+    painter.fillRect(place, inside);
+    const QColor line = outlineTone(tabs->palette());
+    fillEdges(painter, place, 1, line, line);
+}
+
 class CrispPainter final : public QObject {
 public:
     using QObject::QObject;
@@ -140,6 +192,13 @@ protected:
             return false;
         if (auto* slider = qobject_cast<QSlider*>(watched)) {
             paintSlider(slider);
+            return true;
+        }
+        // The tab set paints nothing but its page's outline, which is drawn here in its place.
+        if (auto* tabs = qobject_cast<QTabWidget*>(watched)) {
+            if (tabs->documentMode())
+                return false;
+            paintTabPane(tabs);
             return true;
         }
         // The panel paints itself (a status panel has a caption), then its edges go on top.
@@ -160,12 +219,7 @@ QColor outlineTone(const QPalette& colours)
 void paintCrispEdges(QWidget* widget, int lineWidth, const QColor& topLeft, const QColor& bottomRight)
 {
     QPainter painter(widget);
-    const qreal edge = devicePixels(lineWidth, painter.device()->devicePixelRatio());
-    const QRectF place = toDevicePixels(painter, widget);
-    painter.fillRect(QRectF(place.left(), place.top(), place.width(), edge), topLeft);
-    painter.fillRect(QRectF(place.left(), place.top(), edge, place.height()), topLeft);
-    painter.fillRect(QRectF(place.left(), place.bottom() - edge, place.width(), edge), bottomRight);
-    painter.fillRect(QRectF(place.right() - edge, place.top(), edge, place.height()), bottomRight);
+    fillEdges(painter, toDevicePixels(painter, widget), lineWidth, topLeft, bottomRight);
 }
 
 void paintCrisply(QWidget* window)
@@ -181,6 +235,8 @@ void paintCrisply(QWidget* window)
         frame->setContentsMargins(edge, edge, edge, edge);
         frame->installEventFilter(painter);
     }
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        tabs->installEventFilter(painter);
     for (QSlider* slider : window->findChildren<QSlider*>()) {
         if (slider->orientation() == Qt::Horizontal && slider->tickPosition() != QSlider::NoTicks)
             slider->installEventFilter(painter);

@@ -6,9 +6,9 @@ class QWidget;
 
 namespace kavlo {
 
-// Draws the window's raised panels and its slider ticks on whole device pixels, so that at any
-// display scale (125 %, 150 %, ...) every edge of a panel and every tick shows, all ticks alike
-// and evenly spaced. A panel's lit edges are drawn in a tone that shows on a white window.
+// Draws the window's raised panels, the outline of its tab pages and its slider ticks on whole
+// device pixels, so that at any display scale (125 %, 150 %, ...) every edge shows as wide as the
+// one across from it and every tick shows, all ticks alike and evenly spaced. A panel's lit edges are drawn in a tone that shows on a white window.
 // Call once, after the window's controls exist.
 void paintCrisply(QWidget* window);
 

@@ -54,6 +54,12 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
         field->setMaxLength(3);
         field->setValidator(validator);
         field->setAutoFillBackground(false);
+        // The frame fills the ground behind all four numbers and the dots. A number filling its
+        // own would cover part of the border at 150 and 175 %, where the border is two device
+        // pixels wide and a number starts one and a half in: the border would be notched at the dots.
+        QPalette see = field->palette();
+        see.setBrush(QPalette::Base, Qt::transparent);
+        field->setPalette(see);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
         layout->addWidget(field, 1);
