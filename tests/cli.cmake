@@ -1,6 +1,7 @@
 # The commands end to end on simulated units; Qt-free like the commands themselves.
 kavlo_gtest(cli_tests
   cli/commands_test.cpp
+  cli/faults_test.cpp
   LIBS kavlo_cli kavlo_sim_core)
 target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 

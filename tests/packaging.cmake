@@ -12,3 +12,12 @@ if(KAVLO_GUI)
   add_test(NAME packaging_caption_check COMMAND kavlo-rx4-caption-check)
   set_tests_properties(packaging_caption_check PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+# The shell completion and the manual page as they are installed, made from the command table.
+if(KAVLO_GUI)
+  add_test(NAME packaging_completion
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completion_test
+                   ${CMAKE_BINARY_DIR}/packaging/kavlo-rx4.bash-completion)
+  add_test(NAME packaging_manual
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/manual_test ${CMAKE_BINARY_DIR}/packaging/kavlo-rx4.1.gz)
+endif()

@@ -3,6 +3,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
+#include "cli/wording.h"
 #include "core/i18n/text_table.h"
 
 #include <array>
@@ -98,6 +99,19 @@ bool validTime(std::string_view text)
     return hours && minutes && *hours >= 0 && *hours <= 23 && *minutes >= 0 && *minutes <= 59;
 }
 
+// A line end, ESC or another control character in a name or password would reach the unit's
+// Wi-Fi module as it is; no network name or passphrase holds one.
+bool hasControlCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 std::string rangeText(const Key& key)
 {
     switch (key.kind) {
@@ -118,6 +132,25 @@ std::string rangeText(const Key& key)
     return {};
 }
 
+// Why a value does not fit its key, in words that never repeat a secret.
+std::string refusal(const Key& key, const Json& value, std::string_view typed)
+{
+    const std::string name(key.name);
+    if (key.kind == Kind::Text && value.is_string()) {
+        const std::string text = value.get<std::string>();
+        if (hasControlCharacter(text))
+            return name + ": control characters (a line end, a tab, ESC, ...) cannot be sent to the unit";
+        if (!isUtf8(text))
+            return name + ": not UTF-8 text";
+        if (isSecretKey(name) && text == kMaskedPassword)
+            return name + ": \"" + std::string(kMaskedPassword) +
+                   "\" stands for a hidden password in what earlier versions printed; it is not one";
+    }
+    if (isSecretKey(name))
+        return name + ": the value is out of range (" + rangeText(key) + ")";
+    return name + ": " + std::string(typed) + " is out of range (" + rangeText(key) + ")";
+}
+
 bool valueFits(const Key& key, const Json& value)
 {
     switch (key.kind) {
@@ -127,7 +160,9 @@ bool valueFits(const Key& key, const Json& value)
         return value.is_number_integer() && value.get<long long>() >= key.minimum &&
                value.get<long long>() <= key.maximum && (value.get<long long>() - key.minimum) % key.step == 0;
     case Kind::Flag: return value.is_boolean();
-    case Kind::Text: return value.is_string() && isUtf8(value.get<std::string>());
+    case Kind::Text:
+        return value.is_string() && isUtf8(value.get<std::string>()) && !hasControlCharacter(value.get<std::string>()) &&
+               !(isSecretKey(key.name) && value == kMaskedPassword);
     case Kind::Address: return value.is_string() && parseAddress(value.get<std::string>()).has_value();
     case Kind::Time: return value.is_string() && validTime(value.get<std::string>());
     }
@@ -236,16 +271,14 @@ Json statusOf(const UnitView& view)
 {
     Json status = Json::object();
     const auto serial = view.texts.find(FormField::SerialNumber);
-    status["serial_number"] = serial != view.texts.end() ? displayText(serial->second) : std::string();
+    status["serial_number"] = serial != view.texts.end() ? Json(displayText(serial->second)) : Json(nullptr);
     for (const auto& [field, name] : {std::pair{FormField::WifiLink, "wifi_link_state"},
                                       std::pair{FormField::MasterLink, "master_link_state"}}) {
         const auto state = view.choices.find(field);
-        if (state != view.choices.end())
-            status[name] = state->second == 1 ? "connected" : "disconnected";
+        status[name] = state == view.choices.end() ? Json(nullptr) : Json(state->second == 1 ? "connected" : "disconnected");
     }
     const auto filter = view.numbers.find(FormField::FilterTimer);
-    if (filter != view.numbers.end())
-        status["filter_timer"] = filter->second;
+    status["filter_timer"] = filter == view.numbers.end() ? Json(nullptr) : Json(filter->second);
     return status;
 }
 
@@ -253,12 +286,12 @@ std::optional<std::string> setFromText(Json& settings, const std::string& assign
 {
     const auto equals = assignment.find('=');
     if (equals == std::string::npos)
-        return "expected KEY=VALUE: " + assignment;
+        return "expected KEY=VALUE: " + printable(assignment);
     const std::string name = assignment.substr(0, equals);
     const std::string text = assignment.substr(equals + 1);
     const Key* key = findKey(name);
     if (!key)
-        return "unknown key: " + name;
+        return "unknown key: " + printable(name);
     Json value = text;
     if (key->kind == Kind::Number) {
         const auto number = wholeNumber(text);
@@ -267,7 +300,7 @@ std::optional<std::string> setFromText(Json& settings, const std::string& assign
         value = text == "true" || text == "1" ? Json(true) : text == "false" || text == "0" ? Json(false) : Json(text);
     }
     if (!valueFits(*key, value))
-        return name + ": " + text + " is out of range (" + rangeText(*key) + ")";
+        return refusal(*key, value, text);
     settings[name] = value;
     return std::nullopt;
 }
@@ -279,9 +312,9 @@ std::optional<std::string> checkSettings(const Json& settings)
     for (const auto& [name, value] : settings.items()) {
         const Key* key = findKey(name);
         if (!key)
-            return "unknown key: " + name;
+            return "unknown key: " + printable(name);
         if (!valueFits(*key, value))
-            return name + ": " + value.dump() + " is out of range (" + rangeText(*key) + ")";
+            return refusal(*key, value, value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     return std::nullopt;
 }
@@ -354,48 +387,38 @@ std::string stopMessage(ApplyStop stop, int language)
     return {};
 }
 
-Json settingsFileJson(UnitModel model, const Json& settings)
+std::string settingWord(const Json& value)
 {
-    Json file = Json::object();
-    file["format"] = kSettingsFormat;
-    file["model"] = std::string(modelName(model));
-    file["settings"] = settings;
-    return file;
+    if (value.is_string())
+        return printable(value.get<std::string>());
+    if (value.is_boolean())
+        return value.get<bool>() ? "true" : "false";
+    if (value.is_null())
+        return "unknown";
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error)
+bool isSecretKey(std::string_view key)
 {
-    Json file = Json::parse(text, nullptr, false);
-    if (file.is_discarded() || !file.is_object()) {
-        error = "not a settings file (JSON object expected)";
-        return std::nullopt;
-    }
-    const auto format = file.find("format");
-    if (format == file.end() || !format->is_number_integer() || *format != kSettingsFormat) {
-        error = "format: only version " + std::to_string(kSettingsFormat) + " is known";
-        return std::nullopt;
-    }
-    SettingsFile result;
-    const auto model = file.find("model");
-    if (model != file.end() && *model == std::string(modelName(UnitModel::CalyxDuo)))
-        result.model = UnitModel::CalyxDuo;
-    else if (model == file.end() || *model != std::string(modelName(UnitModel::Calyx))) {
-        error = "model: expected \"Calyx\" or \"Calyx DUO\"";
-        return std::nullopt;
-    }
-    for (const auto& [name, value] : file.items()) {
-        if (name != "format" && name != "model" && name != "settings") {
-            error = "unknown key: " + name;
-            return std::nullopt;
+    return key == "wifi_password";
+}
+
+std::vector<KeyDescription> keyDescriptions()
+{
+    std::vector<KeyDescription> descriptions;
+    for (const Key& key : keys()) {
+        KeyDescription description{key.name, "string", {}, rangeText(key)};
+        if (key.kind == Kind::Number)
+            description.type = "integer";
+        if (key.kind == Kind::Flag) {
+            description.type = "boolean";
+            description.words = {"true", "false"};
         }
+        for (const char* word : key.words)
+            description.words.emplace_back(word);
+        descriptions.push_back(std::move(description));
     }
-    const auto settings = file.find("settings");
-    result.settings = settings == file.end() ? Json::object() : *settings;
-    if (auto problem = checkSettings(result.settings)) {
-        error = *problem;
-        return std::nullopt;
-    }
-    return result;
+    return descriptions;
 }
 
 } // namespace kavlo::cli

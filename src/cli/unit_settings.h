@@ -32,7 +32,8 @@ struct UnitView {
 // The settings the window can apply, as JSON with one stable key per field, in a fixed order.
 // A value the unit holds that no control can show is left out.
 Json settingsOf(const UnitView& view);
-// Status values for `show` and `status`: the serial number, the links and the filter timer.
+// Status values for `show` and `status`: the serial number, the links and the filter timer in
+// seconds; null for each the unit did not report.
 Json statusOf(const UnitView& view);
 
 // The keys settingsOf gives, in order.
@@ -49,17 +50,25 @@ std::optional<std::string> checkSettings(const Json& settings);
 WifiForm wifiFormOf(const Json& settings, const UnitView& view);
 FanForm fanFormOf(const Json& settings);
 
+// A value as `set` takes it back: a text as it is (control characters escaped), true or false, a
+// number; "unknown" for null.
+std::string settingWord(const Json& value);
+
 // The text of a stop, as the window words it (text table).
 std::string stopMessage(ApplyStop stop, int language);
 
-// A settings file: format version, model, settings (the password included).
-inline constexpr int kSettingsFormat = 1;
-struct SettingsFile {
-    UnitModel model = UnitModel::Calyx;
-    Json settings;
+// What earlier versions printed in place of the password; never taken as one.
+inline constexpr std::string_view kMaskedPassword = "********";
+// Keys whose values are secrets: never in a message, and out of the output unless asked for.
+bool isSecretKey(std::string_view key);
+
+// What a key takes, for the help, the completion and the manual.
+struct KeyDescription {
+    std::string key;
+    std::string type;               // its JSON type: "string", "integer" or "boolean"
+    std::vector<std::string> words; // the words a choice takes, true and false for a switch
+    std::string values;             // in words: "one of master, slave", "a whole number from 1 to 13"
 };
-Json settingsFileJson(UnitModel model, const Json& settings);
-// Reads and checks a settings file's text; error says what is wrong, naming the key.
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error);
+std::vector<KeyDescription> keyDescriptions();
 
 } // namespace kavlo::cli

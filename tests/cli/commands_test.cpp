@@ -49,14 +49,15 @@ TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
     ASSERT_EQ(applied.status, kExitOk) << applied.err;
     auto one = showJson("1");
     auto two = showJson("2");
-    EXPECT_NE(one["serial_number"], two["serial_number"]);
+    EXPECT_NE(one["status"]["serial_number"], two["status"]["serial_number"]);
     EXPECT_EQ(one["settings"], two["settings"]);
     EXPECT_EQ(two["settings"]["slave_number"], 7);
     EXPECT_EQ(two["settings"]["night_timer"], "07:30");
 }
 
-// Every line of `show` has a caption that names its value, in the user's language.
-TEST_F(Commands, ShowCaptionsFitTheirValues)
+// Every line of `show` has the window's caption in the user's language, and a value in the words
+// `set` takes: each setting's line goes back into `set` and changes nothing.
+TEST_F(Commands, ShowCaptionsInTheUsersLanguageAndValuesThatSetTakes)
 {
     plugged = {&first, &duo};
     duo.setValue(ParamSlaveIpMode, std::string(1, '\0'));
@@ -66,11 +67,12 @@ TEST_F(Commands, ShowCaptionsFitTheirValues)
     };
     const Case cases[] = {
         {1,
-         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "SLAVE IP address (DHCP / Static) [slave_ip_mode]: Static\n",
-          "SLAVE IP address [slave_address]: 192.168.4.2\n", "New Wi-Fi password [wifi_password]: ********\n",
-          "Humidity control scenario [humidity_scenario]: Boost and switch to exhaust mode\n"}},
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "SLAVE IP address (DHCP / Static) [slave_ip_mode]: static\n",
+          "SLAVE IP address [slave_address]: 192.168.4.2\n",
+          "New Wi-Fi password [wifi_password]: (hidden; --show-secrets shows it)\n",
+          "Humidity control scenario [humidity_scenario]: boost_and_exhaust\n"}},
         {4,
-         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "Slave-IP-Adresse (DHCP / Statisch) [slave_ip_mode]: Statisch\n"}},
+         {"2. KAVLO RX 4 [model]: Calyx DUO\n", "Slave-IP-Adresse (DHCP / Statisch) [slave_ip_mode]: static\n"}},
     };
     for (const Case& c : cases) {
         language = c.language;
@@ -79,6 +81,21 @@ TEST_F(Commands, ShowCaptionsFitTheirValues)
         for (const std::string& line : c.lines)
             EXPECT_NE(shown.out.find(line), std::string::npos) << line << "in\n" << shown.out;
     }
+
+    const Outcome shown = run({"show", "--unit", "2", "--show-secrets"});
+    std::vector<std::string> again{"set", "--unit", "2", "--dry-run"};
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto open = line.find(" ["), close = line.find("]: ");
+        const std::string key = line.substr(open + 2, close - open - 2);
+        if (key != "serial_number" && key != "model" && key.find("_state") == std::string::npos && key != "filter_timer")
+            again.push_back(key + "=" + line.substr(close + 3));
+    }
+    ASSERT_GT(again.size(), 20u);
+    const Outcome unchanged = run(again);
+    EXPECT_EQ(unchanged.status, kExitOk) << unchanged.err;
+    EXPECT_EQ(unchanged.out, "") << "show printed a value other than the unit holds";
+    EXPECT_NE(unchanged.err.find("Nothing would change"), std::string::npos) << unchanged.err;
 }
 
 TEST_F(Commands, BackupNeverOverwritesWithoutForce)
@@ -181,13 +198,22 @@ TEST_F(Commands, UnitPulledDuringTheCommand)
     EXPECT_NE(result.err.find("disconnected"), std::string::npos) << result.err;
 }
 
-TEST_F(Commands, DryRunPrintsTheReportsAndSendsNone)
+TEST_F(Commands, DryRunPrintsTheChangesAndWithHexTheReportsAndSendsNone)
 {
     plugged = {&first};
-    const Outcome result = run({"set", "device_mode=slave", "slave_number=4", "--dry-run"});
-    ASSERT_EQ(result.status, kExitOk) << result.err;
-    EXPECT_NE(result.out.find("01 0d 01 01"), std::string::npos); // write mode on
-    EXPECT_NE(result.out.find("01 08 01 03"), std::string::npos); // slave number 4 is stored as 3
+    const Outcome changes = run({"set", "device_mode=slave", "slave_number=4", "wifi_password=new-secret", "--dry-run"});
+    ASSERT_EQ(changes.status, kExitOk) << changes.err;
+    EXPECT_NE(changes.out.find("device_mode: master → slave\n"), std::string::npos) << changes.out;
+    EXPECT_NE(changes.out.find("slave_number: 1 → 4\n"), std::string::npos) << changes.out;
+    EXPECT_NE(changes.out.find("wifi_password: (hidden) → (hidden)\n"), std::string::npos) << changes.out;
+    EXPECT_EQ(changes.out.find("new-secret"), std::string::npos) << changes.out;
+    EXPECT_EQ(changes.out.find("01 0d"), std::string::npos) << "frames without --hex";
+
+    const Outcome frames = run({"set", "device_mode=slave", "slave_number=4", "--dry-run", "--hex"});
+    ASSERT_EQ(frames.status, kExitOk) << frames.err;
+    EXPECT_NE(frames.out.find("device_mode: master → slave\n"), std::string::npos) << frames.out;
+    EXPECT_NE(frames.out.find("01 0d 01 01"), std::string::npos); // write mode on
+    EXPECT_NE(frames.out.find("01 08 01 03"), std::string::npos); // slave number 4 is stored as 3
     for (const auto& report : wire)
         EXPECT_EQ(report[1], ParamReadRequest);
 }
