@@ -11,3 +11,10 @@ if(TARGET kavlo_test_sim)
     cli/same_wire_test.cpp
     LIBS kavlo_test_sim kavlo_cli)
 endif()
+
+# The commands as processes, with real signals, pipes, a FIFO and a full disk.
+if(TARGET kavlo-rx4-demo AND NOT WIN32)
+  add_test(NAME cli_process_faults
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/process_faults_test $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(cli_process_faults PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -248,7 +248,7 @@ std::string jsonSchemaMarkdown()
 {
     std::string out =
         "# The command line's JSON\n\n"
-        "<!-- Made by the build from the program's own tables (kavlo-rx4-docs schema); do not edit. -->\n\n"
+        "<!-- Made by the build from the program's own tables (kavlo-rx4-docs --schema); do not edit. -->\n\n"
         "`kavlo-rx4 list`, `status`, `scan` and `show` print JSON with `--json`; `backup` writes a settings "
         "file and `apply` reads one. The manual page (`man kavlo-rx4`) has the same.\n";
     for (const JsonShape& shape : kShapes) {

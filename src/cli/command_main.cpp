@@ -35,8 +35,13 @@ void catchStopSignals()
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read of standard input that waits (a question, `apply -`) ends at once.
     action.sa_flags = 0;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored from the start stays ignored, as `nohup` and a shell's background jobs ask.
+        struct sigaction before {};
+        if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signalNumber, &action, nullptr);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

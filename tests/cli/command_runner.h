@@ -101,6 +101,7 @@ public:
             [this] { return makeInstanceGuard(m_root); }, out, err, in};
         env.program = "kavlo-rx4";
         env.language = language;
+        env.terminal = terminal;
         env.readLimit = std::chrono::seconds(10);
         env.waitLimit = std::chrono::seconds(5);
         if (stopSignal)
@@ -126,6 +127,7 @@ public:
     std::vector<std::vector<std::uint8_t>> wire;
     std::string answer; // standard input
     int language = 1;   // English
+    bool terminal = false; // standard error is a terminal
     // The command's stop: a signal number once the test asks for one.
     std::function<int()> stopSignal;
     // Sees each report as a unit receives it, after it is kept in wire.
