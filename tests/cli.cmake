@@ -9,6 +9,7 @@ target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET kavlo_test_sim)
   kavlo_gtest(cli_window_tests
     cli/same_wire_test.cpp
+    cli/same_refusals_test.cpp
     LIBS kavlo_test_sim kavlo_cli)
 endif()
 

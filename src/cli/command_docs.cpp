@@ -103,7 +103,7 @@ std::string roffSynopsis(const CommandSpec& spec)
 {
     std::string line = ".SY kavlo\\-rx4\n.B " + roff(spec.name) + "\n";
     if (!spec.operands.empty())
-        line += ".I " + roff(spec.operands) + "\n";
+        line += ".I " + roff(spec.operands) + (spec.operands.ends_with('.') ? "\\&" : "") + "\n";
     const auto takes = [&spec](std::string_view name) {
         return std::ranges::any_of(spec.options, [name](const OptionSpec& o) { return o.name == name; });
     };
@@ -114,7 +114,8 @@ std::string roffSynopsis(const CommandSpec& spec)
         std::string word = "[" + roffOption(option);
         if (unitOrSerial && option.name == kUnitOption.name)
             word += " | " + roffOption(kSerialOption);
-        word += option.repeated ? "]\\&..." : "]";
+        // "..." ends no sentence: no wider space after it.
+        word += option.repeated ? "]...\\&" : "]";
         line += word + "\n";
     }
     return line + ".YS\n";
@@ -266,17 +267,22 @@ std::string jsonSchemaMarkdown()
 std::string fillTemplate(std::string_view text)
 {
     const std::pair<std::string_view, std::function<std::string()>> fragments[] = {
-        {"@COMPLETION_WORD_LISTS@", completionWordLists}, {"@COMPLETION_VALUES@", completionValues},
-        {"@MANUAL_SYNOPSES@", manualSynopses},            {"@MANUAL_COMMANDS@", manualCommands},
-        {"@MANUAL_KEYS@", manualKeys},                    {"@MANUAL_JSON@", manualJson},
-        {"@MANUAL_EXIT_STATUS@", manualExitStatus},
+        {"COMPLETION_WORD_LISTS", completionWordLists}, {"COMPLETION_VALUES", completionValues},
+        {"MANUAL_SYNOPSES", manualSynopses},            {"MANUAL_COMMANDS", manualCommands},
+        {"MANUAL_KEYS", manualKeys},                    {"MANUAL_JSON", manualJson},
+        {"MANUAL_EXIT_STATUS", manualExitStatus},
     };
-    std::string out(text);
-    for (const auto& [name, make] : fragments) {
-        // A fragment stands on a line of its own and ends with its own line end.
-        const std::string line = std::string(name) + "\n";
-        if (out.find(line) != std::string::npos)
-            out = replaced(out, line, make());
+    constexpr std::string_view kMark = "kavlo-rx4-docs: ";
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+        text.remove_prefix(line.size());
+        const std::size_t mark = line.find(kMark);
+        const std::string_view name =
+            mark == std::string_view::npos ? std::string_view() : line.substr(mark + kMark.size(), line.find_first_of(" \n", mark + kMark.size()) - mark - kMark.size());
+        const auto fragment = std::ranges::find_if(fragments, [name](const auto& f) { return f.first == name; });
+        out += fragment == std::end(fragments) ? std::string(line) : fragment->second();
     }
     return out;
 }

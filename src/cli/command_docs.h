@@ -25,7 +25,8 @@ std::string manualExitStatus();
 // The JSON of the commands for docs/, in Markdown: the same facts as manualKeys and manualJson.
 std::string jsonSchemaMarkdown();
 
-// text with every @NAME@ of the fragments above replaced; an unknown @NAME@ stays as it is.
+// text with every line that holds "kavlo-rx4-docs: NAME" (in a comment of the template's
+// language) replaced by the fragment NAME above; other lines stay as they are.
 std::string fillTemplate(std::string_view text);
 
 } // namespace kavlo::cli

@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/wording.h"
+#include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
 
@@ -152,9 +153,8 @@ std::string Conversation::selectAndAskSerial(int index)
 {
     view = UnitView{};
     m_session.select(index);
-    waitFor([this] { return view.texts.contains(FormField::SerialNumber); }, UnitSession::kAnswerTimeout);
-    const auto serial = view.texts.find(FormField::SerialNumber);
-    return serial == view.texts.end() ? std::string() : displayText(serial->second);
+    waitFor([this] { return view.shown.contains(ParamSerialNumber); }, UnitSession::kAnswerTimeout);
+    return displayText(view.shown.bytes(ParamSerialNumber));
 }
 
 bool Conversation::unitThere() const
@@ -187,25 +187,24 @@ void Conversation::settle()
 
 void Conversation::read(const std::function<void()>& start)
 {
-    view.texts.erase(FormField::Gateway);
+    view.shown.erase(ParamGatewayAddress);
     if (start)
         start();
     else
         m_session.readSettings();
     settle();
     // The chain's last answer; a unit that stops answering stops the chain before it.
-    if (!view.texts.contains(FormField::Gateway))
+    if (!view.shown.contains(ParamGatewayAddress))
         throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + " did not answer every request of the read");
 }
 
 void Conversation::poll()
 {
-    view.numbers.erase(FormField::FilterTimer);
-    view.choices.erase(FormField::WifiLink);
-    view.choices.erase(FormField::MasterLink);
+    for (const std::uint8_t code : {ParamFilterTimer, ParamWifiLinkState, ParamMasterLinkState})
+        view.shown.erase(code);
     m_session.pollTick();
     settle();
-    waitFor([this] { return view.numbers.contains(FormField::FilterTimer) || !unitThere(); },
+    waitFor([this] { return view.shown.contains(ParamFilterTimer) || !unitThere(); },
             UnitSession::kAnswerTimeout);
     requireUnit();
 }

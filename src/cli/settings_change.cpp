@@ -4,6 +4,7 @@
 #include "cli/conversation.h"
 #include "cli/wording.h"
 #include "core/device/frames.h"
+#include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
 
 namespace kavlo::cli {
@@ -36,13 +37,13 @@ std::vector<std::string> differences(const Json& before, const Json& after, bool
 
 } // namespace
 
-Json overridesFrom(const std::vector<std::string>& assignments)
+Json overridesFrom(const std::vector<std::string>& assignments, int language)
 {
     Json overrides = Json::object();
     for (const std::string& assignment : assignments) {
         if (assignment.find('=') == std::string::npos)
             throw usageError("expected KEY=VALUE, not " + printable(assignment));
-        if (auto error = setFromText(overrides, assignment))
+        if (auto error = setFromText(overrides, assignment, language))
             throw Failure(kExitRefused, *error);
     }
     return overrides;
@@ -71,15 +72,14 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     if (change.file)
         settings.update(change.file->settings);
     settings.update(change.overrides);
-    const WifiForm wifi = wifiFormOf(settings, talk.view);
-    const FanForm fan = fanFormOf(settings);
+    const SettingValues form = formOf(settings, talk.view);
 
     // The window's checks, on a copy: nothing is sent unless both batches pass.
     SettingsRecord record = talk.session().record();
     RecordingSink sink;
-    for (const ApplyStop stop : {applyWifiSettings(record, wifi, sink), applyFanSettings(record, fan, sink)})
-        if (stop != ApplyStop::None)
-            throw Failure(kExitRefused, stopMessage(stop, ctx.language()));
+    for (const SettingStop stop : {applyWifiSettings(record, form, sink), applyFanSettings(record, form, sink)})
+        if (stop)
+            throw Failure(kExitRefused, stopText(stop, ctx.language()));
     UnitView expected = talk.view;
     for (const auto& [code, payload] : sink.sent)
         expected.paintSent(code, payload);
@@ -101,8 +101,8 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
 
     ctx.stopIfAsked();
     talk.markChanging();
-    talk.session().applyWifi(wifi);
-    talk.session().applyFan(fan);
+    talk.session().applyWifi(form);
+    talk.session().applyFan(form);
     talk.settle();
     talk.read();
 

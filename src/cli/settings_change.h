@@ -19,7 +19,7 @@ struct SettingsChange {
 
 // KEY=VALUE words as overrides, each checked before any unit is looked at: a word without `=`
 // is a usage error; an unknown key or a value out of range is refused (kExitRefused).
-Json overridesFrom(const std::vector<std::string>& assignments);
+Json overridesFrom(const std::vector<std::string>& assignments, int language = kEnglish);
 
 // Applies the change to the chosen unit with the window's checks and batches, reads the unit
 // back and compares every value; or, with --dry-run, prints what would change and sends nothing.

@@ -42,7 +42,7 @@ Json settingsFileJson(UnitModel model, const Json& settings)
     return file;
 }
 
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error, int* status)
+std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error, int* status, int language)
 {
     const auto fail = [&](int code, std::string message) -> std::optional<SettingsFile> {
         error = std::move(message);
@@ -68,7 +68,7 @@ std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string
             return fail(kExitRefused, "unknown key: " + printable(name));
     const auto settings = file->find("settings");
     result.settings = settings == file->end() ? Json::object() : *settings;
-    if (auto refused = checkSettings(result.settings))
+    if (auto refused = checkSettings(result.settings, language))
         return fail(kExitRefused, *refused);
     return result;
 }

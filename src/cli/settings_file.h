@@ -30,7 +30,9 @@ Json settingsFileJson(UnitModel model, const Json& settings);
 // Reads and checks a settings file's text. On error, error says what is wrong, naming the key,
 // and status says whether the file cannot be used at all (kExitUsage: not JSON, not an object,
 // nested too deep, an unknown format) or a check refused what it holds (kExitRefused).
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error, int* status = nullptr);
+// The window's own refusals are worded in language.
+std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error, int* status = nullptr,
+                                              int language = kEnglish);
 
 // The text of the file at path, or of standard input for "-": regular files only, opened
 // without blocking, at most kMaxSettingsFileBytes. Fails with kExitUsage, naming the path.

@@ -301,6 +301,7 @@ TEST_F(Commands, JsonIsDocumentedAndShowsJsonAppliesBack)
     EXPECT_TRUE(networks[0]["signal_strength"].get<int>() < 0) << networks[0];
 
     ASSERT_EQ(run({"set", "--unit", "1", "device_mode=slave", "slave_number=12", "night_timer=21:15"}).status, kExitOk);
+    second.setValue(ParamWifiPassword, "second-pass");
     const Outcome shown = run({"show", "--unit", "1", "--json"});
     ASSERT_EQ(shown.status, kExitOk) << shown.err;
     const auto whole = nlohmann::json::parse(shown.out);
@@ -314,7 +315,7 @@ TEST_F(Commands, JsonIsDocumentedAndShowsJsonAppliesBack)
     ASSERT_EQ(applied.status, kExitOk) << applied.err;
     auto one = showJson("1")["settings"];
     auto two = showJson("2")["settings"];
-    EXPECT_NE(one["wifi_password"], two["wifi_password"]) << "each unit keeps its own password";
+    EXPECT_EQ(two["wifi_password"], "second-pass") << "each unit keeps its own password";
     one.erase("wifi_password");
     two.erase("wifi_password");
     EXPECT_EQ(one, two);

@@ -117,7 +117,7 @@ TEST(Discovery, UnpluggingTheSelectedUnitSelectsTheOtherAndTheLastLeavesNoUnit)
 
     // No unit: the read button says so and sends nothing.
     control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
-    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
+    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
 }
 
 TEST(Discovery, StartWithoutUnitsReplacesThePlaceholderSerial)
@@ -317,7 +317,8 @@ TEST(Discovery, NothingGoesToOrComesFromAUnitWhileTheListIsRebuilt)
     };
     controller.change();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("Select device")});
+    // While the list is rebuilt it lists no unit.
+    EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
     EXPECT_EQ(readRequests(unit.writes), std::vector<std::uint8_t>{ParamSerialNumber});
 }
 

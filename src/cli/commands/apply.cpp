@@ -22,10 +22,10 @@ int run(CommandContext& ctx)
     std::string error;
     int status = kExitUsage;
     SettingsChange change;
-    change.file = parseSettingsFile(text, error, &status);
+    change.file = parseSettingsFile(text, error, &status, ctx.language());
     if (!change.file)
         throw Failure(status, (path == "-" ? std::string("standard input") : printable(path)) + ": " + error);
-    change.overrides = overridesFrom(ctx.args.all(kSetOption.name));
+    change.overrides = overridesFrom(ctx.args.all(kSetOption.name), ctx.language());
     return applyChange(ctx, change);
 }
 

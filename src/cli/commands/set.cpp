@@ -10,7 +10,7 @@ constexpr OptionSpec kOptions[] = {kDryRunOption, kHexOption, kUnitOption, kSeri
 int run(CommandContext& ctx)
 {
     SettingsChange change;
-    change.overrides = overridesFrom(ctx.args.operands);
+    change.overrides = overridesFrom(ctx.args.operands, ctx.language());
     return applyChange(ctx, change);
 }
 

@@ -5,24 +5,11 @@
 #include "cli/wording.h"
 #include "core/i18n/text_table.h"
 
-#include <map>
 
 namespace kavlo::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {kUnitOption, kSerialOption, kJsonOption, kShowSecretsOption, kQuietOption};
-
-// The caption each setting has in the window.
-const std::map<std::string, int, std::less<>>& captions()
-{
-    static const std::map<std::string, int, std::less<>> table{
-        {"device_mode", 10},        {"connection_type", 20},  {"wifi_name", 130},          {"wifi_channel", 210},
-        {"wifi_security", 140},     {"slave_number", 240},    {"slave_address", 230},      {"master_address", 220},
-        {"gateway_address", 630},   {"allow_off", 320},       {"fan_direction", 330},      {"humidity_sensor_on", 480},
-        {"relay_sensor_on", 490},   {"voltage_sensor_on", 500}, {"humidity_threshold", 480}, {"voltage_threshold", 500},
-        {"turn_off_timer", 450},    {"night_timer", 460},     {"party_timer", 470},        {"humidity_scenario", 620}};
-    return table;
-}
 
 // The status values the unit did not report.
 std::vector<std::string> unanswered(const Json& status)
@@ -70,9 +57,10 @@ int run(CommandContext& ctx)
                                           " / " + trimmedCaption(260, language) + ")";
         const Json every = settingsOf(talk.view);
         for (const auto& [key, value] : every.items()) {
-            const std::string caption = key == "slave_ip_mode"  ? ipModeCaption
-                                        : key == "wifi_password" ? trimmedCaption(passwordCaptionId(master, withoutRouter), language)
-                                                                 : trimmedCaption(captions().at(key), language);
+            const std::string caption = key == "slave_ip_mode" ? ipModeCaption
+                                        : isSecretKey(key)
+                                            ? trimmedCaption(passwordCaptionId(master, withoutRouter), language)
+                                            : trimmedCaption(findSetting(key)->captionId, language);
             line(caption, key, settings.contains(key) ? settingWord(value) : "(hidden; --show-secrets shows it)");
         }
         const auto link = [&](const char* key, int caption, int connected, int disconnected) {

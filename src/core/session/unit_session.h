@@ -97,8 +97,9 @@ public:
     // Operations on the selected unit. Without one they do nothing and return false (the caller
     // tells the user); the applies give what stopped them before anything was sent.
     bool readSettings();
-    std::optional<ApplyStop> applyWifi(const WifiForm& form);
-    std::optional<ApplyStop> applyFan(const FanForm& form);
+    // A form the apply refuses leaves the session as it was.
+    std::optional<SettingStop> applyWifi(const SettingValues& form);
+    std::optional<SettingStop> applyFan(const SettingValues& form);
     bool startSearch();
     bool restoreDefaults();
     bool resetFilterTimer();
@@ -145,7 +146,7 @@ private:
     Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
     // Writes one parameter; a report the unit refused is told to the listener.
     void send(HidDevice* device, std::uint8_t code, std::string_view payload);
-    std::optional<ApplyStop> apply(const std::function<ApplyStop(ParameterSink&)>& operation);
+    std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
     void advance();

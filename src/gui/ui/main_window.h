@@ -85,8 +85,9 @@ class MainWindow : public QWidget, private SessionListener {
     void describeUnitEntry(int index);
     void showUpdate(const FormUpdate& update);
     void showMessage(int textId, MessageKind kind = MessageKind::Warning);
-    void reportApplyStop(std::optional<ApplyStop> stop);
-    WifiForm wifiForm() const;
+    void showNoUnit();
+    void reportApplyStop(std::optional<SettingStop> stop);
+    SettingValues wifiForm() const;
 
     const std::unique_ptr<Ui::MainWindow> m_ui;
     const FormServices m_services;
