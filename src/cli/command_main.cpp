@@ -1,8 +1,7 @@
 #include "cli/command_main.h"
 
+#include "core/app/program_text.h"
 #include "core/i18n/language.h"
-
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -72,7 +71,7 @@ int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidContr
     CommandEnvironment env{std::move(makeController), std::move(makeGuard), std::cout, std::cerr, std::cin};
     // The name the user typed, without Windows' ".exe".
     env.program = argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "kavlo-rx4";
-    env.terminal = ::isatty(STDERR_FILENO) == 1;
+    env.terminal = isTerminal(StandardStream::Error);
     env.language = languageForLocale(systemLanguageCode());
     catchStopSignals();
     env.stopSignal = [] { return g_stopSignal.load(); };

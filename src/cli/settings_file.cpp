@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/wording.h"
+#include "core/app/program_text.h"
 #include "platform/small_file.h"
 
 #include <istream>
@@ -87,7 +88,7 @@ std::string readSettingsText(const std::string& path, std::istream& in)
     }
     ReadProblem problem = ReadProblem::Unreadable;
     std::error_code error;
-    if (auto contents = readSmallFile(path, kMaxSettingsFileBytes, &problem, &error))
+    if (auto contents = readSmallFile(pathFromUtf8(path), kMaxSettingsFileBytes, &problem, &error))
         return *std::move(contents);
     const std::string shown = printable(path);
     switch (problem) {
@@ -119,7 +120,7 @@ namespace {
 void checkBackupTarget(const std::string& path, bool force)
 {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
+    const auto status = std::filesystem::symlink_status(pathFromUtf8(path), error);
     if (!std::filesystem::exists(status))
         return;
     if (!std::filesystem::is_regular_file(status))
@@ -132,7 +133,7 @@ void writeBackup(const std::string& path, std::string_view contents, bool force)
 {
     std::error_code error;
     const WriteOutcome outcome =
-        writeWholeFile(path, contents, {.ownerOnly = true, .newNameOnly = !force, .makeFolder = false}, &error);
+        writeWholeFile(pathFromUtf8(path), contents, {.ownerOnly = true, .newNameOnly = !force, .makeFolder = false}, &error);
     if (outcome != WriteOutcome::Written)
         refuseBackup(outcome, path, error);
 }

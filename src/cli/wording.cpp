@@ -2,6 +2,8 @@
 
 #include "core/i18n/text_table.h"
 
+#include <algorithm>
+
 namespace kavlo::cli {
 namespace {
 
@@ -60,6 +62,20 @@ std::string printable(std::string_view text)
         }
     }
     return shown;
+}
+
+std::string clearing(std::string_view shown)
+{
+#ifdef _WIN32
+    // A console that takes no escape sequences is cleared with blanks: two columns for each
+    // character, as wide as a Chinese one.
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(shown.begin(), shown.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return "\r" + std::string(2 * characters, ' ') + "\r";
+#else
+    (void)shown;
+    return "\r\x1b[K";
+#endif
 }
 
 } // namespace kavlo::cli

@@ -22,4 +22,7 @@ std::string hexLine(std::span<const std::uint8_t> bytes);
 // line of output.
 std::string printable(std::string_view text);
 
+// What takes the text shown off a terminal's line again, leaving the cursor at its start.
+std::string clearing(std::string_view shown);
+
 } // namespace kavlo::cli

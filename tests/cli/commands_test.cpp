@@ -2,6 +2,7 @@
 #include "cli/command_docs.h"
 #include "cli/command_runner.h"
 #include "cli/command_table.h"
+#include "cli/wording.h"
 #include "core/app/command_names.h"
 #include "core/device/param_codes.h"
 
@@ -157,7 +158,7 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
         {{&first}, {"set", "slave_number=33"}, kExitRefused, "slave_number"},
         {{&first}, {"set", "humidity_threshold=42"}, kExitRefused, "humidity_threshold"},
         {{&first}, {"set", "night_timer=24:00"}, kExitRefused, "night_timer"},
-        {{&first}, {"set", "connection_type=with_router", "wifi_name="}, kExitRefused, "1 - 32 characters"},
+        {{&first}, {"set", "connection_type=with_router", "wifi_name="}, kExitRefused, "1 - 32 bytes"},
         {{&first}, {"restore-defaults"}, kExitRefused, "Nothing was changed", "n\n"},
     };
     for (const Case& c : cases) {
@@ -354,9 +355,7 @@ TEST_F(Commands, ProgressOnlyOnATerminalAndClearedAfter)
     terminal = true;
     const Outcome shown = run({"scan"});
     ASSERT_EQ(shown.status, kExitOk) << shown.err;
-    EXPECT_EQ(shown.err.rfind("Please wait...", 0), 0u) << shown.err;
-    EXPECT_TRUE(shown.err.ends_with("\r\x1b[K")) << shown.err;
-    EXPECT_EQ(shown.err.find("\r\x1b[K\r\x1b[K"), std::string::npos) << "cleared twice";
+    EXPECT_EQ(shown.err, "Please wait..." + clearing("Please wait...")) << "shown once and cleared once";
     terminal = false;
     const Outcome piped = run({"scan"});
     EXPECT_EQ(piped.err, "");

@@ -28,13 +28,14 @@ int run(CommandContext& ctx)
     // The progress text stands on the terminal's line only while nothing else does.
     const bool progress = ctx.env.terminal && !ctx.quiet();
     bool progressShown = false;
+    const std::string waiting(text(560, ctx.language()));
     const auto clearProgress = [&] {
         if (progressShown)
-            ctx.env.err << "\r\x1b[K" << std::flush;
+            ctx.env.err << clearing(waiting) << std::flush;
         progressShown = false;
     };
     if (progress) {
-        ctx.env.err << text(560, ctx.language()) << std::flush;
+        ctx.env.err << waiting << std::flush;
         progressShown = true;
     }
     Json found = Json::array();
