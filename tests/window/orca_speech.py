@@ -336,7 +336,8 @@ def main():
         walk.until(named(pyatspi.ROLE_PUSH_BUTTON, "Apply/Save"), "Wi-Fi, on to Apply/Save")
         key(desktop, "space")
         walk.message_box("Apply/Save without a network name")
-        key(desktop, "Return")
+        # Closed, the box gives the keyboard back to the button that opened it.
+        walk.press("Return", "the message closed")
         # A question before the factory settings come back: read in full, No is the button that
         # has the keyboard, and Enter answers it.
         key(desktop, "alt+p")
