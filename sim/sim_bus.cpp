@@ -15,13 +15,16 @@ struct SimBus::Device final : HidDevice {
     int inputReportLength() const override { return unit.inputReportLength(); }
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
     bool isOpen() const override { return open; }
-    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(owner.unitNumber(unit) - 1); }
+    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
+    std::string plugId() const override { return std::to_string(plug); }
 
     SimBus& owner;
     SimUnit& unit;
     bool checkedOut = false;
     bool present = true;
     bool open = true;
+    int node = 0;
+    std::uint64_t plug = 0;
     // Answers in flight hold on to this; a check-in or an unplug makes a new one, so they are lost.
     std::shared_ptr<const bool> lending = std::make_shared<const bool>(true);
 };
@@ -93,7 +96,12 @@ void SimBus::plug(SimUnit& unit)
         return;
     if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
         m_numbered.push_back(&unit);
-    m_present.push_back(std::make_unique<Device>(*this, unit));
+    auto device = std::make_unique<Device>(*this, unit);
+    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
+    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
+        ++device->node;
+    device->plug = ++m_plugs;
+    m_present.push_back(std::move(device));
     announceChange();
 }
 

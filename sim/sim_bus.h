@@ -65,6 +65,7 @@ private:
     std::chrono::milliseconds m_usbDelay{0};
     std::chrono::milliseconds m_outputDelay{0};
     std::chrono::milliseconds m_unitPeriod{0};
+    std::uint64_t m_plugs = 0;
     bool m_started = false;
     TraceHook m_traceHook;
     // Lives as long as the bus: a delivery that runs after the bus has gone does nothing.

@@ -35,11 +35,15 @@ struct SimController::Device final : HidDevice {
         return unit ? unit->inputReportLength() : foreign.inputReportLength;
     }
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
+    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
+    std::string plugId() const override { return std::to_string(plug); }
 
     SimController& owner;
     SimUnit* unit = nullptr; // none for a foreign device
     ForeignDevice foreign;
     int foreignHandle = 0;
+    int node = 0;
+    std::uint64_t plug = 0;
     bool checkedOut = false;
     bool present = true;
     std::deque<Pending> queue; // by ready time, then by the order the unit produced them
@@ -129,7 +133,16 @@ void SimController::plug(SimUnit& unit)
         return;
     if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
         m_numbered.push_back(&unit);
-    m_present.push_back(std::make_unique<Device>(*this, &unit));
+    attach(std::make_unique<Device>(*this, &unit));
+}
+
+void SimController::attach(std::unique_ptr<Device> device)
+{
+    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
+    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
+        ++device->node;
+    device->plug = ++m_plugs;
+    m_present.push_back(std::move(device));
     postDeviceChange();
 }
 
@@ -167,8 +180,7 @@ int SimController::addForeignDevice(ForeignDevice foreign)
     device->foreign = std::move(foreign);
     device->foreignHandle = m_nextForeignHandle++;
     const int handle = device->foreignHandle;
-    m_present.push_back(std::move(device));
-    postDeviceChange();
+    attach(std::move(device));
     return handle;
 }
 

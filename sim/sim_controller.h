@@ -96,6 +96,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     Device* findPresent(const SimUnit& unit) const;
+    void attach(std::unique_ptr<Device> device);
     void postDeviceChange();
     bool write(Device& device, std::span<const std::uint8_t> report);
     void enqueue(Device& device, std::vector<Answer> answers);
@@ -118,6 +119,7 @@ private:
     std::chrono::milliseconds m_clockPeriod{1000};
     std::uint64_t m_nextSeq = 0;
     int m_nextForeignHandle = 1;
+    std::uint64_t m_plugs = 0;
     int m_postedChanges = 0;
     bool m_started = false;
     bool m_delivering = false;

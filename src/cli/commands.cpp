@@ -52,12 +52,14 @@ constexpr CommandInfo kCommands[]{
     {"backup", "backup FILE [--force] [--unit N | --serial S]",
      "Saves the unit's settings, the password included, as a settings file readable by its\n"
      "owner only. An existing file is kept unless --force is given.\n"},
-    {"apply", "apply FILE [--set KEY=VALUE ...] [--dry-run] [--wait] [--unit N | --serial S]",
+    {"apply", "apply FILE [--set KEY=VALUE ...] [--dry-run] [--wait [--timeout SECONDS]] [--unit N | --serial S]",
      "Applies a settings file, with KEY=VALUE overrides, through the window's Wi-Fi and Fan\n"
      "batches, then reads the unit back and compares every applied value.\n"
      "  --set KEY=VALUE  overrides one setting of the file (may be repeated)\n"
      "  --dry-run        prints the reports it would send, in hex, and sends nothing\n"
-     "  --wait           waits for a unit that was not plugged in when the command started\n"},
+     "  --wait           waits for the next unit: one plugged in after the last unit was pulled,\n"
+     "                   or one whose serial number was not there when the command started\n"
+     "  --timeout SECONDS  gives up waiting after this long (exit status 3)\n"},
     {"set", "set KEY=VALUE ... [--dry-run] [--unit N | --serial S]",
      "Changes settings on top of the unit's current ones, as apply does.\n"
      "  --dry-run  prints the reports it would send, in hex, and sends nothing\n"},
@@ -207,30 +209,48 @@ public:
         m_loop.runFor(5s, [this] { return m_listings > 0; });
     }
 
-    std::set<std::string> paths() const
+    // Waits for the next unit to set up, told by what it is rather than where it is: the kernel
+    // gives a unit plugged in after another was pulled the same node. A unit is new when it comes
+    // after the last unit was pulled, or when its serial number was not seen since the wait began.
+    // Its index; nothing when the time ran out or the user interrupted.
+    std::optional<int> waitForNewUnit(std::chrono::milliseconds limit)
     {
-        std::set<std::string> found;
+        const auto deadline = limit.count() > 0 ? std::chrono::steady_clock::now() + limit
+                                                : std::chrono::steady_clock::time_point::max();
+        std::set<std::uint64_t> there;
         for (const UnitEntry& unit : m_session.units())
-            found.insert(unit.path);
-        return found;
-    }
-
-    // Waits until a unit that is not among known is listed; its index.
-    std::optional<int> waitForNewUnit(const std::set<std::string>& known)
-    {
-        std::optional<int> index;
-        const auto found = [&] {
-            const auto& units = m_session.units();
-            for (std::size_t i = 0; i < units.size(); ++i)
-                if (!known.contains(units[i].path))
-                    index = static_cast<int>(i);
-            return index.has_value() || m_env.interrupted();
-        };
-        const auto limit = m_env.waitLimit.count() > 0 ? m_env.waitLimit : std::chrono::milliseconds(1LL << 40);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!found() && std::chrono::steady_clock::now() < deadline)
-            m_loop.runUntil(found, std::min(deadline, std::chrono::steady_clock::now() + 200ms));
-        return index;
+            there.insert(unit.id);
+        std::set<std::uint64_t> judged;
+        std::set<std::string> seen;
+        bool emptied = false;
+        for (;;) {
+            const int listing = m_listings;
+            emptied = emptied || m_session.units().empty();
+            bool changed = false;
+            for (std::size_t i = 0; i < m_session.units().size(); ++i) {
+                const UnitEntry unit = m_session.units()[i];
+                if (judged.contains(unit.id))
+                    continue;
+                const bool arrived = !there.contains(unit.id);
+                if (arrived && emptied)
+                    return static_cast<int>(i);
+                // Asking runs the loop: if the list changes meanwhile, every unit is looked at anew.
+                const std::string serial = unit.accessible ? selectAndAskSerial(static_cast<int>(i)) : std::string();
+                if ((changed = listing != m_listings))
+                    break;
+                judged.insert(unit.id);
+                if (arrived && !serial.empty() && !seen.contains(serial))
+                    return static_cast<int>(i);
+                seen.insert(serial);
+            }
+            if (changed)
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (m_env.interrupted() || now >= deadline)
+                return std::nullopt;
+            m_loop.runUntil([&] { return listing != m_listings || m_env.interrupted(); },
+                            std::min(deadline, now + 200ms));
+        }
     }
 
     // Picks the unit a command works on and asks its serial number.
@@ -263,10 +283,10 @@ public:
         const UnitEntry& unit = units[static_cast<std::size_t>(*index)];
         if (!unit.accessible)
             throw Failure(kExitNoUnit, std::string(text(kMessageNoAccess, m_env.language)));
-        m_path = unit.path;
+        m_unitId = unit.id;
         m_model = unit.model;
         m_number = *index + 1;
-        selectAndAskSerial(*index);
+        m_serial = selectAndAskSerial(*index);
         requireUnit();
     }
 
@@ -283,7 +303,7 @@ public:
     bool unitThere() const
     {
         const UnitEntry* unit = m_session.selectedUnit();
-        return unit && unit->path == m_path;
+        return unit && unit->id == m_unitId;
     }
     void requireUnit() const
     {
@@ -330,6 +350,7 @@ public:
 
     UnitModel model() const { return m_model; }
     int number() const { return m_number; }
+    const std::string& serial() const { return m_serial; }
     int outputReportLength() const
     {
         const HidDevice* device = m_session.selectedDevice();
@@ -345,9 +366,10 @@ private:
     std::unique_ptr<HidController> m_controller;
     UnitSession m_session;
     int m_listings = 0;
-    std::string m_path;
+    std::uint64_t m_unitId = 0;
     UnitModel m_model = UnitModel::Calyx;
     int m_number = 0;
+    std::string m_serial;
 };
 
 // ---- the commands ------------------------------------------------------------------------------
@@ -542,14 +564,33 @@ int applySettings(Conversation& talk, CommandEnvironment& env, const Arguments& 
             throw Failure(kExitRefused, *error);
 
     std::optional<int> index;
-    if (args.has("--wait")) {
-        const auto known = talk.paths();
+    const bool wait = args.has("--wait");
+    std::chrono::milliseconds waitLimit = env.waitLimit;
+    if (const auto timeout = args.values.find("--timeout"); timeout != args.values.end()) {
+        if (!wait)
+            throw Failure(kExitUsage, "--timeout belongs to --wait");
+        const int seconds = std::atoi(timeout->second.c_str());
+        if (seconds < 1 || std::to_string(seconds) != timeout->second)
+            throw Failure(kExitUsage, "--timeout takes whole seconds, 1 or more");
+        waitLimit = std::chrono::seconds(seconds);
+    }
+    if (wait) {
         env.err << "Waiting for a unit to be plugged in..." << std::endl;
-        index = talk.waitForNewUnit(known);
+        index = talk.waitForNewUnit(waitLimit);
+        if (!index && env.interrupted())
+            throw Failure(kExitNoUnit, "interrupted while waiting for a unit");
         if (!index)
-            throw Failure(kExitNoUnit, trimmedCaption(540, env.language));
+            throw Failure(kExitNoUnit, "no new unit was plugged in within " +
+                                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waitLimit).count()) +
+                                           " s");
     }
     talk.choose(args, index);
+    if (wait) {
+        env.err << "Found unit " << talk.number();
+        if (!talk.serial().empty())
+            env.err << " (" << trimmedCaption(420, env.language) << ' ' << talk.serial() << ')';
+        env.err << std::endl;
+    }
     if (file && file->model != talk.model())
         throw Failure(kExitRefused, "the file is for a " + std::string(modelName(file->model)) + ", unit " +
                                         std::to_string(talk.number()) + " is a " +
@@ -727,8 +768,10 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
             {"scan", {}},
             {"reset-filter", {}},
             {"restore-defaults", {"--yes"}}};
-        const std::set<std::string> valued =
+        std::set<std::string> valued =
             name == "list" ? std::set<std::string>{} : std::set<std::string>{"--unit", "--serial"};
+        if (name == "apply")
+            valued.insert("--timeout");
         const Arguments parsed = parseArguments(args, 1, kFlags.at(name), valued);
         if (!parsed.sets.empty() && name != "apply")
             throw Failure(kExitUsage, "--set belongs to apply");

@@ -460,12 +460,71 @@ TEST_F(Session, APulledUnitEndsItsBatchesAtOnceAndNothingGoesElsewhere)
     ASSERT_EQ(a->received.size(), 14u);
     EXPECT_EQ(a->received.back(), (Received{1000, ParamWifiModule, b(0)}));
     EXPECT_EQ(back.received, std::vector<Received>{});
-    // The unit selected next is asked for its serial number and gets the poll that waited.
-    const auto serial = b(ParamSerialNumber);
-    EXPECT_EQ(other.received, (std::vector<Received>{{1050, ParamReadRequest, serial},
+    // The unit selected next is asked for its serial number once and gets the poll that waited.
+    EXPECT_EQ(other.received, (std::vector<Received>{{1050, ParamReadRequest, b(ParamSerialNumber)},
                                                      {1050, ParamReadRequest, b(ParamWifiLinkState)},
-                                                     {1060, ParamReadRequest, serial},
                                                      {1070, ParamReadRequest, b(ParamMasterLinkState)}}));
+}
+
+// A mouse or a security key plugged in and out beside the units is none of their business: the
+// units keep their handles, and a chain under way loses no answer and gets no request between.
+TEST_F(Session, AnotherDeviceComingAndGoingLeavesTheUnitsAlone)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->answerDelay = 5;
+    a->received.clear();
+    other.received.clear();
+    const int rebuilds = listener.rebuilds;
+    session.readSettings();
+    clock.runUntil(23); // the answer to the third request is on its way
+    FakeUnit& key = bus.plug("/dev/hidraw5", "Security Key", 0x1050, 0x0407);
+    clock.runUntil(40);
+    bus.pull(key);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->requests(), kChain);
+    EXPECT_TRUE(other.received.empty());
+    EXPECT_EQ(a->checkOuts, 1);
+    EXPECT_EQ(other.checkOuts, 1);
+    EXPECT_EQ(listener.rebuilds, rebuilds) << "the list of units did not change";
+}
+
+// The kernel hands the node of a pulled unit to the next one. Told by its plug, the next unit is
+// another unit: nothing meant for the last one reaches it, and it is asked who it is.
+TEST_F(Session, AUnitOnTheNodeOfThePulledOneIsAnotherUnit)
+{
+    session.applyWifi(masterWithoutRouter());
+    session.readSettings();
+    ASSERT_TRUE(session.busy());
+    const std::uint64_t pulledId = session.selectedUnit()->id;
+    FakeUnit& next = bus.swap(*a);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    ASSERT_NE(session.selectedUnit(), nullptr);
+    EXPECT_EQ(session.selectedUnit()->path, "/dev/hidraw3");
+    EXPECT_NE(session.selectedUnit()->id, pulledId);
+    EXPECT_EQ(session.selectedDevice(), &next);
+    EXPECT_EQ(next.requests(), std::vector<int>{ParamSerialNumber});
+    EXPECT_EQ(next.received.size(), 1u);
+}
+
+// Asking a unit for its serial number is a request like any other: it waits for the batch under
+// way, so a unit never gets a read request while its Wi-Fi module is off.
+TEST_F(Session, TheSerialNumberRequestWaitsForTheBatchUnderWay)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->received.clear();
+    session.applyWifi(masterWithoutRouter());
+    clock.advance(150); // between "module off" and "module on"
+    session.select(0);
+    session.select(1);
+    session.select(0);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    ASSERT_EQ(a->received.size(), 16u);
+    EXPECT_EQ(a->received[14], (Received{350, ParamWifiModule, b(1)}));
+    EXPECT_EQ(a->received[15], (Received{350, ParamReadRequest, b(ParamSerialNumber)}));
+    EXPECT_TRUE(other.received.empty()) << "only the last pick is asked";
 }
 
 TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)

@@ -153,9 +153,9 @@ private:
     bool m_available;
 };
 
-FakeBackend::Device unit(std::string path, std::string name = "Calyx")
+FakeBackend::Device unit(std::string path, std::string name = "Calyx", std::string plugId = "0003:0483:5750.0001")
 {
-    return {{std::move(path), 0x0483, 0x5750, std::move(name)}, ReportLengths{65, 65, true}};
+    return {{std::move(path), 0x0483, 0x5750, std::move(name), std::move(plugId)}, ReportLengths{65, 65, true}};
 }
 
 struct Delivered {
@@ -412,6 +412,37 @@ TEST_F(HidapiControllerTest, VanishedDeviceFailsQuietlyUntilTheRebuild)
     EXPECT_TRUE(delivered.empty());
 }
 
+// The kernel gives the next unit the node the last one freed. Pulled and plugged between two
+// looks, the same model on the same node is still another device: the next look must say so.
+TEST_F(HidapiControllerTest, ANodeHandedToTheNextUnitIsAnotherDevice)
+{
+    for (const bool watching : {true, false}) {
+        SCOPED_TRACE(watching ? "with a watch" : "comparing enumerations");
+        devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0001")};
+        makeController(watching);
+        controller->start();
+        processEvents();
+        ASSERT_EQ(changes, 1);
+        HidDevice* pulled = controller->checkOutByIndex(0);
+        ASSERT_NE(pulled, nullptr);
+        EXPECT_EQ(pulled->plugId(), "0003:0483:5750.0001");
+
+        m_backend->devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0002")};
+        if (watching)
+            m_watch->fire();
+        processEvents();
+        EXPECT_EQ(changes, 2);
+        HidDevice* plugged = controller->checkOutByIndex(0);
+        ASSERT_NE(plugged, nullptr) << "the place of the new unit is free to check out";
+        EXPECT_NE(plugged, pulled);
+        EXPECT_EQ(plugged->path(), "/dev/hidraw0");
+        EXPECT_EQ(plugged->plugId(), "0003:0483:5750.0002");
+        controller->checkIn(pulled);
+        controller->checkIn(plugged);
+        controller.reset();
+        changes = 0;
+    }
+}
 
 // The real library on whatever this machine has plugged in (often nothing).
 TEST_F(HidapiControllerTest, RealSystemStartsAndListsEachNodeOnce)

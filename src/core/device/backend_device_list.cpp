@@ -26,6 +26,7 @@ public:
     std::uint16_t productId() const override { return m_info.productId; }
     std::string productName() const override { return m_info.productName; }
     std::string path() const override { return m_info.path; }
+    std::string plugId() const override { return m_info.plugId; }
     int outputReportLength() const override { return m_lengths.output; }
     int inputReportLength() const override { return m_lengths.input; }
     bool isOpen() const override { return m_open; }

@@ -17,6 +17,7 @@ struct HidDeviceInfo {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::string productName; // UTF-8; empty when the device would not give it
+    std::string plugId;      // see HidDevice::plugId()
 
     friend bool operator==(const HidDeviceInfo&, const HidDeviceInfo&) = default;
 };

@@ -27,6 +27,10 @@ public:
     // What tells this device from every other one on the bus while it stays plugged in: the
     // device node where the system has one.
     virtual std::string path() const { return "device@" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+    // The kernel hands a freed node to the next device plugged in, so the node alone cannot tell a
+    // unit just pulled from the one plugged after it. This tells one plug from every other on the
+    // same node (Linux numbers each HID device it ever made); empty where the system gives none.
+    virtual std::string plugId() const { return {}; }
 };
 
 // The set of HID devices on the computer. Implementations deliver every event on the

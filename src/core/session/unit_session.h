@@ -51,8 +51,12 @@ public:
 struct UnitEntry {
     HidDevice* device = nullptr;
     std::string path;
+    std::string plugId; // with path, what tells this plug of a unit from any other (HidDevice::plugId)
     UnitModel model = UnitModel::Calyx;
     bool accessible = true;
+    // Never given to another unit while the session lives, also not to one that later gets the
+    // same node: what batches and the window's notes about a unit hold on to.
+    std::uint64_t id = 0;
 };
 
 // The program's conversation with its units: the list of units and the selected one, the record
@@ -85,7 +89,8 @@ public:
     int selectedIndex() const { return m_selected; }
     HidDevice* selectedDevice() const;
     const UnitEntry* selectedUnit() const;
-    // The user's pick: the unit is selected and asked for its serial number.
+    // The user's pick: the unit is selected and asked for its serial number, through the queue
+    // like every other request.
     void select(int index);
 
     const SettingsRecord& record() const { return m_record; }
@@ -131,14 +136,15 @@ private:
         std::chrono::milliseconds duration{0};
     };
     struct Batch {
-        std::string unitPath; // a batch belongs to the unit it was made for
+        std::uint64_t unitId = 0; // a batch belongs to the unit it was made for
         std::deque<Step> steps;
         bool isPoll = false;
         bool isSearchEnd = false;
+        bool isSerialRequest = false;
     };
     class BatchSink;
 
-    Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
+    Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
     std::optional<ApplyStop> apply(const std::function<ApplyStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
@@ -146,8 +152,8 @@ private:
     void endRunningBatch();
     void queueSearchEnd();
     bool searchUnderWay() const;
-    void endSearchOn(const std::string& unitPath);
-    HidDevice* deviceAt(const std::string& path) const;
+    void endSearchOn(std::uint64_t unitId);
+    HidDevice* deviceOf(std::uint64_t unitId) const;
     void releaseUnits();
     void tellNoAccessOnce();
     void checkIdle();
@@ -158,6 +164,8 @@ private:
 
     std::vector<UnitEntry> m_units;
     int m_selected = -1;
+    std::uint64_t m_lastUnitId = 0;
+    bool m_listed = false; // the first list has been told
     bool m_noAccessTold = false;
     SettingsRecord m_record;
 

@@ -54,7 +54,7 @@ void MainWindow::describeUnitEntry(int index)
         return;
     const UnitEntry& unit = units[static_cast<std::size_t>(index)];
     QString description = QString::fromLatin1(modelName(unit.model));
-    if (const auto serial = m_serials.find(unit.path); serial != m_serials.end() && !serial->second.isEmpty())
+    if (const auto serial = m_serials.find(unit.id); serial != m_serials.end() && !serial->second.isEmpty())
         description += QStringLiteral(", ") + textOf(420).trimmed() + QLatin1Char(' ') + serial->second;
     QComboBox* list = m_ui->ComboBox_Choose_device;
     list->setItemData(index, description, Qt::ToolTipRole);
@@ -78,6 +78,10 @@ void MainWindow::showSelectedUnit()
     const UnitEntry* unit = m_session.selectedUnit();
     if (!unit)
         return;
+    // Another unit may have come on the node of the one shown: its serial number is not this one's.
+    if (m_shownUnit != 0 && unit->id != m_shownUnit)
+        m_ui->Label_Serial_number->clear();
+    m_shownUnit = unit->id;
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusLime);
     m_ui->Fan->showModel(unit->model);
 }
@@ -102,7 +106,7 @@ void MainWindow::showUpdate(const FormUpdate& update)
     case FormField::SerialNumber:
         m_ui->Label_Serial_number->setText(fromPayload(update.text));
         if (const UnitEntry* unit = m_session.selectedUnit()) {
-            m_serials[unit->path] = fromPayload(update.text);
+            m_serials[unit->id] = fromPayload(update.text);
             describeUnitEntry(m_session.selectedIndex());
         }
         break;

@@ -1,5 +1,6 @@
 #include "platform/linux/hidapi_backend.h"
 
+#include "platform/linux/hidraw_node.h"
 #include "platform/linux/node_reader.h"
 
 #include <hidapi.h>
@@ -63,6 +64,8 @@ public:
     {
         return std::make_unique<HidapiHandle>(device, path);
     }
+
+    std::string plugIdOf(const std::string& path) const override { return hidrawPlugId(path); }
 
     std::optional<ReportLengths> reportLengths(const std::string& path) override
     {
