@@ -30,25 +30,43 @@ TEST(ChooseStartLanguage, LocaleAndStoredValue)
 
 // The environment's locale is POSIX's; Windows has its own user locale, tested with its platform.
 #ifndef _WIN32
-TEST(SystemLanguageCode, FollowsTheMessageLocaleVariables)
+TEST(SystemLanguageCode, FollowsTheUsersLanguagesThenTheMessageLocale)
 {
     struct Case {
+        const char* language; // LANGUAGE
         const char* lcAll;
         const char* lcMessages;
         const char* lang;
         const char* expected;
     };
     const Case cases[] = {
-        {"", "", "de_DE.UTF-8", "de"}, {"", "nb_NO.UTF-8", "en_US.UTF-8", "nb"}, {"zh_TW", "ru_RU", "en", "zh"},
-        {"", "", "C.UTF-8", ""},       {"", "", "POSIX", ""},                    {"", "", "", ""},
-        {"", "", "sv@euro", "sv"},
+        {"", "", "", "de_DE.UTF-8", "de"},
+        {"", "", "nb_NO.UTF-8", "en_US.UTF-8", "nb"},
+        {"", "zh_TW", "ru_RU", "en", "zh"},
+        {"", "", "", "C.UTF-8", ""},
+        {"", "", "", "POSIX", ""},
+        {"", "", "", "", ""},
+        {"", "", "", "sv@euro", "sv"},
+        // The user's list first, its first language the table has.
+        {"de:en", "", "", "en_US.UTF-8", "de"},
+        {"fr_FR:pt:fi", "", "", "en_US.UTF-8", "fi"},
+        {"nn_NO", "", "", "sv_SE.UTF-8", "nn"},
+        // A list of languages the table lacks, or an empty entry, leaves the locale's.
+        {"fr:pt", "", "", "sv_SE.UTF-8", "sv"},
+        {":", "", "", "pl_PL.UTF-8", "pl"},
+        // Under the C locale the list is ignored, as gettext does.
+        {"de", "", "", "C.UTF-8", ""},
+        {"de", "", "", "", ""},
     };
     for (const auto& c : cases) {
+        setenv("LANGUAGE", c.language, 1);
         setenv("LC_ALL", c.lcAll, 1);
         setenv("LC_MESSAGES", c.lcMessages, 1);
         setenv("LANG", c.lang, 1);
-        EXPECT_EQ(systemLanguageCode(), c.expected) << c.lcAll << "|" << c.lcMessages << "|" << c.lang;
+        EXPECT_EQ(systemLanguageCode(), c.expected)
+            << c.language << "|" << c.lcAll << "|" << c.lcMessages << "|" << c.lang;
     }
+    unsetenv("LANGUAGE");
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavlo {
 namespace {
@@ -122,7 +123,7 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
         {650, kEn,
          "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
          "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
-        {660, kEn, "The language choice could not be saved."},
+        {660, kEn, "The language choice could not be saved. This language is used until the program is closed."},
         {kMessageNameTooLong, kEn,
          "The Wi-Fi network name is longer than 32 bytes (accented and non-Latin letters take 2 to 4 "
          "bytes each)."},
@@ -228,6 +229,33 @@ TEST(TextTable, ChineseColonsAreFullWidthAfterChineseText)
         const std::string_view entry = text(id, kZh);
         for (std::size_t at = entry.find(':'); at != std::string_view::npos; at = entry.find(':', at + 1))
             EXPECT_TRUE(at > 0 && static_cast<unsigned char>(entry[at - 1]) < 0x80) << where(id, kZh);
+    }
+}
+
+// A range of numbers ("1 - 32", "8-60", "1–32") is written the one way its language writes it in
+// the messages the units' makers gave, 570 and 580.
+TEST(TextTable, NumberRangesAreWrittenOneWayInEachLanguage)
+{
+    const auto rangesIn = [](std::string_view entry) {
+        std::vector<std::string> ways;
+        const auto digit = [&](std::size_t at) { return at < entry.size() && entry[at] >= '0' && entry[at] <= '9'; };
+        for (std::size_t at = 1; at < entry.size(); ++at) {
+            if (!digit(at - 1) || digit(at))
+                continue;
+            for (const std::string_view way : {" - ", "-", "\u2013", " \u2013 "})
+                if (entry.substr(at).starts_with(way) && digit(at + way.size()))
+                    ways.emplace_back(way);
+        }
+        return ways;
+    };
+    for (int column = 0; column < kLanguageCount; ++column) {
+        const auto given = rangesIn(text(570, column));
+        ASSERT_EQ(given.size(), column == kDe ? 0U : 1U) << where(570, column);
+        // German 570 names only the upper limit; its 580 is written in words.
+        const std::string way = column == kDe ? " - " : given.front();
+        for (int id = 0; id < kMessageCount * 10; id += 10)
+            for (const std::string& found : rangesIn(text(id, column)))
+                EXPECT_EQ(found, way) << where(id, column) << ": " << text(id, column);
     }
 }
 

@@ -87,7 +87,7 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
     EXPECT_GT(delivered, 1000) << "the storm should carry real traffic";
     // A click while no unit is selected is told so; nothing else is ever said.
     for (const QString& message : h.notifier.messages)
-        ASSERT_EQ(message, h.form->textOf(550));
+        ASSERT_TRUE(message == h.form->textOf(550) || message == h.form->textOf(kMessageNoUnit)) << message.toStdString();
 
     for (const StormUnit& u : units)
         h.controller.unplug(*u.unit);

@@ -352,12 +352,11 @@ TEST_F(StartupRaces, ALinkedSettingsFileIsReadButNeverWrittenThrough)
         QByteArray contents;
         QString expected;
     };
-    const QString notSaved = textIn(kMessageLanguageNotSaved, 3) + QStringLiteral("\n");
+    // The pick is taken for this run all the same, and said in the language picked.
+    const QString notSaved = textIn(kMessageLanguageNotSaved, 2) + QStringLiteral("\nrunning 2");
     const Case cases[] = {
-        {"a link to notes", notes, "my notes\n",
-         textIn(kMessageLanguageNotSaved, 4) + QStringLiteral("\nrunning 4")},
-        {"a link to settings", otherSettings, "[General]\nNumber%20of%20language=3\n",
-         notSaved + QStringLiteral("running 3")},
+        {"a link to notes", notes, "my notes\n", notSaved},
+        {"a link to settings", otherSettings, "[General]\nNumber%20of%20language=3\n", notSaved},
         {"a file", QString(), "[General]\nNumber%20of%20language=3\n", QStringLiteral("running 2")},
     };
     for (const Case& c : cases) {

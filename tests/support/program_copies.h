@@ -93,6 +93,8 @@ protected:
         environment.insert(QStringLiteral("LANG"), setup.lang);
         environment.remove(QStringLiteral("LC_ALL"));
         environment.remove(QStringLiteral("LC_MESSAGES"));
+        // The user's own list of languages would come before LANG.
+        environment.remove(QStringLiteral("LANGUAGE"));
         if (setup.environment)
             setup.environment(environment);
         copy->setProcessEnvironment(environment);

@@ -117,7 +117,7 @@ TEST(Discovery, UnpluggingTheSelectedUnitSelectsTheOtherAndTheLastLeavesNoUnit)
 
     // No unit: the read button says so and sends nothing.
     control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
-    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
+    EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
 }
 
 TEST(Discovery, StartWithoutUnitsReplacesThePlaceholderSerial)
@@ -337,7 +337,8 @@ TEST(Discovery, NothingGoesToOrComesFromAUnitWhileTheListIsRebuilt)
     controller.inner.plug(0x0483, 0x5750, "Calyx DUO");
     controller.change();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("Select device")});
+    // While the list is rebuilt it lists no unit.
+    EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
     // The unit is still there: it stays picked, and is not asked again who it is.
     EXPECT_EQ(form.session().selectedDevice(), &unit);
     EXPECT_TRUE(unit.writes.empty());

@@ -409,21 +409,21 @@ TEST(MainWindow, PickingALanguageStoresItAndRewritesTheCaptions)
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
-TEST(MainWindow, ALanguageThatCannotBeStoredIsReportedAndNotTaken)
+TEST(MainWindow, ALanguageThatCannotBeStoredIsTakenForThisRunAndSaysSo)
 {
     FormHarness h(kEnglish);
     h.languageStore.failWrites = true;
     MainWindow& form = *h.form;
-    control<QLabel>(&form, "Label_Choose_device")->setText(QStringLiteral("marker"));
 
     control<QComboBox>(&form, "ComboBox_Language")->setCurrentIndex(9);
     emit control<QComboBox>(&form, "ComboBox_Language")->activated(9);
 
-    EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, kEnglish)});
-    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Error});
-    EXPECT_EQ(form.languageIndex(), kEnglish);
-    EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Language")->currentIndex(), kEnglish);
-    EXPECT_EQ(control<QLabel>(&form, "Label_Choose_device")->text(), QStringLiteral("marker"));
+    EXPECT_EQ(form.languageIndex(), 9);
+    EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Language")->currentIndex(), 9);
+    EXPECT_EQ(shown(control<QLabel>(&form, "Label_Choose_device")->text()), textIn(0, 9));
+    // Told in the language now on screen, as a warning: nothing failed that the user must mend.
+    EXPECT_EQ(h.notifier.messages, QStringList{textIn(kMessageLanguageNotSaved, 9)});
+    EXPECT_EQ(h.notifier.kinds, std::vector<MessageKind>{MessageKind::Warning});
 }
 
 TEST(MainWindow, AStartLanguageOutsideTheTableIsEnglish)

@@ -190,7 +190,7 @@ TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
-TEST(WindowMaintenance, EveryButtonAsksForADeviceWithoutOne)
+TEST(WindowMaintenance, EveryButtonSaysNoUnitIsConnectedWithoutOne)
 {
     SimHarness h;
     
@@ -207,7 +207,7 @@ TEST(WindowMaintenance, EveryButtonAsksForADeviceWithoutOne)
         auto* button = h.find<QAbstractButton>(name);
         ASSERT_NE(button, nullptr);
         button->click();
-        EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("Select device")});
+        EXPECT_EQ(h.notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
     }
     EXPECT_FALSE(h.form->session().searchRepeatTimer().isOn());
     EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count(), 1);

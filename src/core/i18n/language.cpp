@@ -7,7 +7,9 @@
 
 namespace kavlo {
 
-int languageForLocale(std::string_view code)
+namespace {
+
+std::optional<int> columnOf(std::string_view code)
 {
     static constexpr std::array<std::string_view, kLanguageCount> kCodes{"ru", "en", "zh", "uk", "de",
                                                                          "da", "pl", "no", "sv", "fi"};
@@ -16,7 +18,19 @@ int languageForLocale(std::string_view code)
     for (std::size_t i = 0; i < kCodes.size(); ++i)
         if (code == kCodes[i])
             return static_cast<int>(i);
-    return kEnglish;
+    return std::nullopt;
+}
+
+} // namespace
+
+int languageForLocale(std::string_view code)
+{
+    return columnOf(code).value_or(kEnglish);
+}
+
+bool hasLanguage(std::string_view code)
+{
+    return columnOf(code).has_value();
 }
 
 std::optional<int> parseStoredLanguage(std::string_view stored)

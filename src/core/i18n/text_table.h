@@ -14,7 +14,7 @@ inline constexpr int kEnglish = 1;
 // for situations the program reports on its own.
 inline constexpr int kMessageNoValueChosen = 640; // followed by the caption of the setting
 inline constexpr int kMessageNoAccess = 650;      // a unit is listed but may not be opened
-inline constexpr int kMessageLanguageNotSaved = 660; // the language choice could not be stored
+inline constexpr int kMessageLanguageNotSaved = 660; // the choice could not be stored; kept for this run
 inline constexpr int kMessageNoNetworkFound = 670;  // a search ended without a reply
 inline constexpr int kMessageNameTooLong = 680;      // the network name is over 32 bytes
 inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 63 bytes
@@ -24,7 +24,8 @@ inline constexpr int kMessageShowPassword = 720;   // the eye beside the passwor
 inline constexpr int kMessageWifiLinkName = 730;   // what a screen reader calls the Wi-Fi state panel
 inline constexpr int kMessageMasterLinkName = 740; // ... the master state panel
 inline constexpr int kMessageFilterTimerName = 750; // ... the filter timer read-out
-inline constexpr int kMessageCount = 76;
+inline constexpr int kMessageNoUnit = 760;        // an action needs a unit and none is listed
+inline constexpr int kMessageCount = 77;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

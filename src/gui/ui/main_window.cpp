@@ -170,14 +170,13 @@ void MainWindow::changeLanguage()
     const int picked = m_ui->ComboBox_Language->currentIndex();
     if (picked < 0 || picked >= kLanguageCount)
         return;
-    if (!m_services.languageStore.write(picked)) {
-        showMessage(kMessageLanguageNotSaved, MessageKind::Error);
-        // The list goes back to the language that is still in use.
-        m_ui->ComboBox_Language->setCurrentIndex(m_languageIndex);
-        return;
-    }
+    const bool stored = m_services.languageStore.write(picked);
+    // A choice that cannot be kept is still the user's choice for this run; the message, in the
+    // language just picked, says that it will not last.
     m_languageIndex = picked;
     applyLanguage();
+    if (!stored)
+        showMessage(kMessageLanguageNotSaved, MessageKind::Warning);
 }
 
 QString MainWindow::textOf(int id) const

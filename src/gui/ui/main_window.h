@@ -85,6 +85,7 @@ class MainWindow : public QWidget, private SessionListener {
     void describeUnitEntry(int index);
     void showUpdate(const FormUpdate& update);
     void showMessage(int textId, MessageKind kind = MessageKind::Warning);
+    void showNoUnit();
     void reportApplyStop(std::optional<ApplyStop> stop);
     WifiForm wifiForm() const;
 

@@ -18,10 +18,17 @@ WifiForm MainWindow::wifiForm() const
     return form;
 }
 
+// An action that needs a unit: with none listed the list reads "No devices", and asking the user
+// to select one would send them looking for a unit that is not there.
+void MainWindow::showNoUnit()
+{
+    showMessage(m_session.units().empty() ? kMessageNoUnit : 550);
+}
+
 void MainWindow::readSettings()
 {
     if (!m_session.readSettings())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::applyWifiSettings()
@@ -37,7 +44,7 @@ void MainWindow::applyFanSettings()
 void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
 {
     if (!stop) {
-        showMessage(550);
+        showNoUnit();
         return;
     }
     // A setting without a value is named by the caption the user sees above it.
@@ -80,7 +87,7 @@ void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
 void MainWindow::searchNetworks()
 {
     if (!m_session.selectedDevice()) {
-        showMessage(550);
+        showNoUnit();
         return;
     }
     m_ui->Wi_Fi->beginSearch();
@@ -111,13 +118,13 @@ bool MainWindow::filterTimerShown() const
 void MainWindow::resetFilterTimer()
 {
     if (!m_session.resetFilterTimer())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::restoreDefaults()
 {
     if (!m_session.restoreDefaults())
-        showMessage(550);
+        showNoUnit();
 }
 
 void MainWindow::finishThen(std::function<void()> done)
