@@ -2,6 +2,7 @@
 // reader must refuse with a reason or give settings that go into both batches as they are, and
 // what backup writes of them must read back the same.
 #include "cli/unit_settings.h"
+#include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
 
 #include <cstdint>
@@ -46,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // batch that goes ahead sends every one of its frames.
     SettingsRecord record;
     const cli::UnitView view;
+    const SettingValues form = cli::formOf(file->settings, view);
     CountingSink wifi;
-    if (applyWifiSettings(record, cli::wifiFormOf(file->settings, view), wifi) == ApplyStop::None && wifi.frames != 15)
+    if (!applyWifiSettings(record, form, wifi) && wifi.frames != 15)
         std::abort();
     CountingSink fan;
-    if (applyFanSettings(record, cli::fanFormOf(file->settings), fan) == ApplyStop::None && fan.frames != 13)
+    if (!applyFanSettings(record, form, fan) && fan.frames != 13)
         std::abort();
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "sim/sim_unit.h"
 
 #include "core/device/param_codes.h"
-#include "core/device/unit_text.h"
+#include "core/settings/setting_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -226,7 +226,7 @@ void SimUnit::applyWrite(std::uint8_t code, std::string_view piece, bool fullPie
         }
         if (!m_textRefused) {
             text.append(piece);
-            if (code == ParamWifiName ? nameTooLong(text) : passwordTooLong(text)) {
+            if (static_cast<int>(text.size()) > settingOf(code)->text.maxBytes) {
                 text = m_textBefore;
                 m_textRefused = true;
                 m_refusedTexts.push_back(code);

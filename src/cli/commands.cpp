@@ -2,6 +2,7 @@
 #include "cli/command_names.h"
 
 #include "cli/unit_settings.h"
+#include "core/device/param_codes.h"
 #include "core/device/frames.h"
 #include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
@@ -295,9 +296,8 @@ public:
     {
         view = UnitView{};
         m_session.select(index);
-        m_loop.runFor(UnitSession::kAnswerTimeout, [this] { return view.texts.contains(FormField::SerialNumber); });
-        const auto serial = view.texts.find(FormField::SerialNumber);
-        return serial == view.texts.end() ? std::string() : displayText(serial->second);
+        m_loop.runFor(UnitSession::kAnswerTimeout, [this] { return view.shown.contains(ParamSerialNumber); });
+        return displayText(view.shown.bytes(ParamSerialNumber));
     }
 
     bool unitThere() const
@@ -321,22 +321,22 @@ public:
     // The whole read chain; every request must have its answer.
     void read()
     {
-        view.texts.erase(FormField::Gateway);
+        view.shown.erase(ParamGatewayAddress);
         m_session.readSettings();
         settle();
         // The chain's last answer; a unit that stops answering stops the chain before it.
-        if (!view.texts.contains(FormField::Gateway))
+        if (!view.shown.contains(ParamGatewayAddress))
             throw Failure(kExitNoUnit, "the unit did not answer every request of the read");
     }
 
     // One status poll; its last answer, the filter timer, is waited for.
     void poll()
     {
-        view.numbers.erase(FormField::FilterTimer);
+        view.shown.erase(ParamFilterTimer);
         m_session.pollTick();
         settle();
         m_loop.runFor(UnitSession::kAnswerTimeout,
-                      [this] { return view.numbers.contains(FormField::FilterTimer) || !unitThere(); });
+                      [this] { return view.shown.contains(ParamFilterTimer) || !unitThere(); });
         requireUnit();
     }
 
@@ -601,15 +601,14 @@ int applySettings(Conversation& talk, CommandEnvironment& env, const Arguments& 
     if (file)
         settings.update(file->settings);
     settings.update(overrides);
-    const WifiForm wifi = wifiFormOf(settings, talk.view);
-    const FanForm fan = fanFormOf(settings);
+    const SettingValues form = formOf(settings, talk.view);
 
     // The window's checks, on a copy: nothing is sent unless both batches pass.
     SettingsRecord record = talk.session().record();
     RecordingSink sink;
-    for (const ApplyStop stop : {applyWifiSettings(record, wifi, sink), applyFanSettings(record, fan, sink)})
-        if (stop != ApplyStop::None)
-            throw Failure(kExitRefused, stopMessage(stop, env.language));
+    for (const SettingStop stop : {applyWifiSettings(record, form, sink), applyFanSettings(record, form, sink)})
+        if (stop)
+            throw Failure(kExitRefused, stopText(stop, env.language));
 
     if (args.has("--dry-run")) {
         for (const auto& [code, payload] : sink.sent)
@@ -621,8 +620,8 @@ int applySettings(Conversation& talk, CommandEnvironment& env, const Arguments& 
     UnitView expected = talk.view;
     for (const auto& [code, payload] : sink.sent)
         expected.paintSent(code, payload);
-    talk.session().applyWifi(wifi);
-    talk.session().applyFan(fan);
+    talk.session().applyWifi(form);
+    talk.session().applyFan(form);
     talk.settle();
     talk.read();
 

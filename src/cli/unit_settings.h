@@ -2,7 +2,7 @@
 
 #include "core/device/unit_model.h"
 #include "core/settings/form_mapping.h"
-#include "core/settings/operations.h"
+#include "core/settings/setting_table.h"
 #include "core/settings/settings_record.h"
 
 #include <nlohmann/json.hpp>
@@ -17,20 +17,19 @@ namespace kavlo::cli {
 using Json = nlohmann::ordered_json;
 
 // The selected unit as the window's controls would show it: painted from the same form updates,
-// so the command line reads every value the way the window does.
+// each value held as its control holds it (setting_table.h), so the command line reads every value
+// the way the window does.
 struct UnitView {
     SettingsRecord record;
-    std::map<FormField, int> choices;
-    std::map<FormField, std::string> texts;
-    std::map<FormField, std::uint32_t> numbers;
+    SettingValues shown;
 
     void paint(const std::vector<FormUpdate>& updates);
     // Stores and paints a report as if the unit had sent it (what an apply will leave).
     void paintSent(std::uint8_t code, std::string_view payload);
 };
 
-// The settings the window can apply, as JSON with one stable key per field, in a fixed order.
-// A value the unit holds that no control can show is left out.
+// The settings the window can apply, as JSON with one key per setting (the setting table's), in
+// the table's order. A value the unit holds that no control can show is left out.
 Json settingsOf(const UnitView& view);
 // Status values for `show` and `status`: the serial number, the links and the filter timer.
 Json statusOf(const UnitView& view);
@@ -38,19 +37,18 @@ Json statusOf(const UnitView& view);
 // The keys settingsOf gives, in order.
 const std::vector<std::string>& settingKeys();
 
-// Takes KEY=VALUE text into settings; a value is checked as the window's control limits it.
-// On error, the message names the key.
+// Takes KEY=VALUE text into settings; the value is checked on its own as the window's checks
+// would. On error, the message names the key.
 std::optional<std::string> setFromText(Json& settings, const std::string& assignment);
 // Checks settings read from a file: known keys only, every value of the right kind and range.
 std::optional<std::string> checkSettings(const Json& settings);
 
-// The Wi-Fi and Fan tabs as the window reads them back into an apply, from checked settings.
-// view gives the bytes the unit holds, sent back unchanged while the text is unchanged.
-WifiForm wifiFormOf(const Json& settings, const UnitView& view);
-FanForm fanFormOf(const Json& settings);
+// The form the window's applies read, from checked settings. view gives the bytes the unit holds,
+// sent back unchanged while the text is unchanged.
+SettingValues formOf(const Json& settings, const UnitView& view);
 
-// The text of a stop, as the window words it (text table).
-std::string stopMessage(ApplyStop stop, int language);
+// A stop of an apply, naming the key.
+std::string stopText(const SettingStop& stop, int language);
 
 // A settings file: format version, model, settings (the password included).
 inline constexpr int kSettingsFormat = 1;

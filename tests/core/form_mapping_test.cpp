@@ -8,148 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 namespace kavlo {
 namespace {
 
 using test::bytes;
 using test::RecordingSink;
-
-// The Wi-Fi and Fan tabs as the window keeps them: which item each list selects, which button of
-// each pair is selected, what each field shows. A control no report has painted yet is empty,
-// and reading it back is a failure: every value an apply sends must have come from the unit.
-class Tabs {
-public:
-    static constexpr int kSlaveNumbers = 32; // items "1" to "32"
-    static constexpr int kChannels = 13;     // items "1" to "13"
-
-    // As the window paints one update.
-    void show(const FormUpdate& update)
-    {
-        const auto& choice = update.choice;
-        switch (update.field) {
-        case FormField::Role: keep(role, choice); break;
-        case FormField::ConnectionType: keep(connection, choice); break;
-        case FormField::WifiName: name = update.text; break;
-        case FormField::WifiPassword: password = update.text; break;
-        case FormField::SlaveNumber: setListIndex(slaveNumberIndex, choice, kSlaveNumbers); break;
-        case FormField::SlaveIpMode: keep(slaveIpModeIndex, choice); break;
-        case FormField::SlaveAddress: slaveAddress = update.text; break;
-        case FormField::MasterAddress: masterAddress = update.text; break;
-        case FormField::Gateway: gateway = update.text; break;
-        case FormField::Channel: setListIndex(channelIndex, choice, kChannels); break;
-        case FormField::Security: keep(securityIndex, choice); break;
-        case FormField::AllowOff: keep(allowOff, choice); break;
-        case FormField::FanDirection: keep(fanDirection, choice); break;
-        case FormField::HumiditySensor: keep(humiditySensor, choice); break;
-        case FormField::RelaySensor: keep(relaySensor, choice); break;
-        case FormField::VoltageSensor: keep(voltageSensor, choice); break;
-        case FormField::HumidityThreshold:
-            humidityPosition = sliderPosition(static_cast<std::uint8_t>(update.number), 8, 16);
-            break;
-        case FormField::VoltageThreshold:
-            voltagePosition = sliderPosition(static_cast<std::uint8_t>(update.number), 1, 20);
-            break;
-        case FormField::TurnOffTimer: turnOffTimer = update.text; break;
-        case FormField::NightTimer: nightTimer = update.text; break;
-        case FormField::PartyTimer: partyTimer = update.text; break;
-        case FormField::HumidityScenario: keep(scenario, choice); break;
-        case FormField::SerialNumber:
-        case FormField::WifiLink:
-        case FormField::MasterLink:
-        case FormField::FilterTimer: break; // not part of either apply
-        }
-        if (update.runRule)
-            ++ruleRuns[update.field];
-    }
-
-    // As the window reads its controls for an apply.
-    WifiForm wifiForm() const
-    {
-        WifiForm form;
-        form.master = read(role, "role") == 0;
-        form.withRouter = read(connection, "connection type") == 1;
-        form.name = read(name, "network name");
-        form.password = read(password, "password");
-        form.channel = selectedNumber(read(channelIndex, "channel"));
-        form.securityIndex = read(securityIndex, "security");
-        form.slaveNumber = selectedNumber(read(slaveNumberIndex, "slave number"));
-        form.slaveIpModeIndex = read(slaveIpModeIndex, "slave address mode");
-        form.masterAddress = octets(read(masterAddress, "master address"));
-        form.slaveAddress = octets(read(slaveAddress, "slave address"));
-        form.gateway = octets(read(gateway, "gateway"));
-        return form;
-    }
-
-    FanForm fanForm() const
-    {
-        FanForm form;
-        form.allowOff = read(allowOff, "allow off") == 1;
-        form.supply = read(fanDirection, "direction") == 0;
-        form.exhaust = read(fanDirection, "direction") == 1;
-        form.humiditySensor = read(humiditySensor, "humidity sensor") == 1;
-        form.relaySensor = read(relaySensor, "relay sensor") == 1;
-        form.voltageSensor = read(voltageSensor, "0-10 V sensor") == 1;
-        form.humidityPosition = read(humidityPosition, "humidity slider");
-        form.voltagePosition = read(voltagePosition, "0-10 V slider");
-        form.turnOffTimer = read(turnOffTimer, "turn-off timer");
-        form.nightTimer = read(nightTimer, "night timer");
-        form.partyTimer = read(partyTimer, "party timer");
-        form.exhaustDuo = read(scenario, "humidity scenario") == 1;
-        form.supplyExhaustDuo = read(scenario, "humidity scenario") == 0;
-        return form;
-    }
-
-    std::optional<int> role, connection, slaveNumberIndex, slaveIpModeIndex, channelIndex, securityIndex;
-    std::optional<int> allowOff, fanDirection, humiditySensor, relaySensor, voltageSensor, scenario;
-    std::optional<int> humidityPosition, voltagePosition;
-    std::optional<std::string> name, password, slaveAddress, masterAddress, gateway;
-    std::optional<std::string> turnOffTimer, nightTimer, partyTimer;
-    std::map<FormField, int> ruleRuns;
-
-private:
-    // A choice without a value leaves the control as it is.
-    static void keep(std::optional<int>& control, const std::optional<int>& choice)
-    {
-        if (choice)
-            control = choice;
-    }
-    // An index the list has no item for leaves it without a selection (-1).
-    static void setListIndex(std::optional<int>& control, const std::optional<int>& choice, int count)
-    {
-        if (choice)
-            control = *choice >= 0 && *choice < count ? *choice : -1;
-    }
-    // Items read "1", "2", ...: the number of the selected item, none without a selection.
-    static std::optional<int> selectedNumber(int index)
-    {
-        return index >= 0 ? std::optional<int>(index + 1) : std::nullopt;
-    }
-    static Octets octets(const std::string& dotted)
-    {
-        Octets result{};
-        std::istringstream in(dotted);
-        for (std::size_t i = 0; i < result.size(); ++i) {
-            int octet = 0;
-            char dot = 0;
-            in >> octet;
-            if (i + 1 < result.size())
-                in >> dot;
-            result[i] = static_cast<std::uint8_t>(octet);
-        }
-        return result;
-    }
-    template <typename T>
-    static T read(const std::optional<T>& control, const char* what)
-    {
-        if (!control) {
-            ADD_FAILURE() << "the apply read the " << what << ", which no report painted";
-            return T{};
-        }
-        return *control;
-    }
-};
 
 // What a unit stores: the record's fields and the three timers, which have no field.
 struct UnitValues {
@@ -207,16 +71,19 @@ IncomingReport decoded(std::uint8_t code, const std::string& payload)
     return report.value_or(IncomingReport{});
 }
 
-// A read of every parameter, as the session takes it: each answer is stored in the record, then
-// shown.
-void readInto(const UnitValues& unit, SettingsRecord& record, Tabs& tabs)
+// A report as the session takes it: stored in the record, then held by the tabs' controls.
+void take(const IncomingReport& report, SettingsRecord& record, SettingValues& tabs)
 {
-    for (const std::uint8_t code : kReadChain) {
-        const IncomingReport report = decoded(code, answerPayload(unit, code));
-        storeInRecord(record, report);
-        for (const FormUpdate& update : formUpdatesFor(report, record))
-            tabs.show(update);
-    }
+    storeInRecord(record, report);
+    for (const FormUpdate& update : formUpdatesFor(report, record))
+        holdUpdate(tabs, update);
+}
+
+// A read of every parameter.
+void readInto(const UnitValues& unit, SettingsRecord& record, SettingValues& tabs)
+{
+    for (const std::uint8_t code : kReadChain)
+        take(decoded(code, answerPayload(unit, code)), record, tabs);
 }
 
 // The last payload of each code an apply wrote.
@@ -315,18 +182,18 @@ TEST(FormMapping, WhatAUnitReportsIsWhatAnUntouchedApplySendsBack)
     for (const UnitValues& unit : kUnits) {
         SCOPED_TRACE(unit.what);
         SettingsRecord record;
-        Tabs tabs;
+        SettingValues tabs;
         readInto(unit, record, tabs);
 
         RecordingSink wifiSink;
-        ASSERT_EQ(applyWifiSettings(record, tabs.wifiForm(), wifiSink), ApplyStop::None);
+        ASSERT_FALSE(applyWifiSettings(record, tabs, wifiSink));
         const auto wifiWritten = written(wifiSink);
         for (const std::uint8_t code : wifiCodes)
             EXPECT_EQ(wifiWritten.at(code), answerPayload(unit, code)) << "code " << int{code};
         EXPECT_EQ(record, unit.record);
 
         RecordingSink fanSink;
-        ASSERT_EQ(applyFanSettings(record, tabs.fanForm(), fanSink), ApplyStop::None);
+        ASSERT_FALSE(applyFanSettings(record, tabs, fanSink));
         const auto fanWritten = written(fanSink);
         for (const std::uint8_t code : fanCodes)
             EXPECT_EQ(fanWritten.at(code), answerPayload(unit, code)) << "code " << int{code};
@@ -334,12 +201,8 @@ TEST(FormMapping, WhatAUnitReportsIsWhatAnUntouchedApplySendsBack)
     }
 }
 
-FormUpdate choiceOf(FormField field, std::optional<int> choice, bool runRule = false)
-{
-    return {field, choice, {}, 0, runRule};
-}
-
-TEST(FormMapping, ValuesAtTheEdgesOfTheLists)
+// What the report itself decides; what a control makes of a value is heldAfterReport's.
+TEST(FormMapping, WhatAReportShows)
 {
     struct Case {
         const char* what;
@@ -349,42 +212,23 @@ TEST(FormMapping, ValuesAtTheEdgesOfTheLists)
         std::vector<FormUpdate> expected;
     };
     const Case cases[] = {
-        {"open security", 1, ParamWifiSecurity, "0", {choiceOf(FormField::Security, 0, true)}},
-        {"WPA_PSK", 1, ParamWifiSecurity, "2", {choiceOf(FormField::Security, 1, true)}},
-        {"WPA2_PSK", 1, ParamWifiSecurity, "3", {choiceOf(FormField::Security, 2, true)}},
-        {"WPA_WPA2_PSK", 1, ParamWifiSecurity, "4", {choiceOf(FormField::Security, 3, true)}},
-        {"security '1' is no item, the rule still runs", 1, ParamWifiSecurity, "1",
-         {choiceOf(FormField::Security, std::nullopt, true)}},
-        {"security as a small number, not a digit", 1, ParamWifiSecurity, bytes({4}),
-         {choiceOf(FormField::Security, std::nullopt, true)}},
-        {"slave address by DHCP is the first item", 0, ParamSlaveIpMode, bytes({1}),
-         {choiceOf(FormField::SlaveIpMode, 0, true)}},
-        {"a static slave address is the second", 0, ParamSlaveIpMode, bytes({0}),
-         {choiceOf(FormField::SlaveIpMode, 1, true)}},
-        {"slave address mode 2 is no item, the rule still runs", 0, ParamSlaveIpMode, bytes({2}),
-         {choiceOf(FormField::SlaveIpMode, std::nullopt, true)}},
-        {"channel 1 is the first item", 1, ParamWifiChannel, bytes({1}), {choiceOf(FormField::Channel, 0)}},
-        {"channel 0 is before the list", 1, ParamWifiChannel, bytes({0}), {choiceOf(FormField::Channel, -1)}},
-        {"channel 14 is past the list", 1, ParamWifiChannel, bytes({14}), {choiceOf(FormField::Channel, 13)}},
-        {"slave 32 is the last item", 0, ParamSlaveNumber, bytes({31}), {choiceOf(FormField::SlaveNumber, 31)}},
-        {"slave number byte 32 is past the list", 0, ParamSlaveNumber, bytes({32}),
-         {choiceOf(FormField::SlaveNumber, 32)}},
-        {"a master's connection without router", 1, ParamConnectionType, bytes({2}),
-         {choiceOf(FormField::ConnectionType, 0)}},
-        {"a master's connection type 3 changes nothing", 1, ParamConnectionType, bytes({3}),
-         {choiceOf(FormField::ConnectionType, std::nullopt)}},
+        {"security travels as its digit", 1, ParamWifiSecurity, "0", {{ParamWifiSecurity, '0'}}},
+        {"slave number byte 31 is slave 32", 0, ParamSlaveNumber, bytes({31}), {{ParamSlaveNumber, 32}}},
+        {"a master's connection without router", 1, ParamConnectionType, bytes({2}), {{ParamConnectionType, 2}}},
         {"a slave's connection type is not shown", 0, ParamConnectionType, bytes({1}), {}},
         {"a slave naming a unit's network has no router", 0, ParamWifiName, "Lumaflow_12",
-         {{FormField::WifiName, std::nullopt, "Lumaflow_12", 0, false}, choiceOf(FormField::ConnectionType, 0)}},
+         {{ParamWifiName, std::string("Lumaflow_12")}, {ParamConnectionType, 2}}},
         {"the prefix is matched with its letter case", 0, ParamWifiName, "lumaflow_12",
-         {{FormField::WifiName, std::nullopt, "lumaflow_12", 0, false}, choiceOf(FormField::ConnectionType, 1)}},
+         {{ParamWifiName, std::string("lumaflow_12")}, {ParamConnectionType, 1}}},
         {"a name one letter short of the prefix", 0, ParamWifiName, "Lumaflo",
-         {{FormField::WifiName, std::nullopt, "Lumaflo", 0, false}, choiceOf(FormField::ConnectionType, 1)}},
+         {{ParamWifiName, std::string("Lumaflo")}, {ParamConnectionType, 1}}},
         {"a master's name says nothing of its router", 1, ParamWifiName, "Lumaflow_12",
-         {{FormField::WifiName, std::nullopt, "Lumaflow_12", 0, false}}},
-        {"role 2 selects neither button", 1, ParamDeviceMode, bytes({2}), {choiceOf(FormField::Role, std::nullopt)}},
-        {"a check box left alone by a 2", 1, ParamAllowOff, bytes({2}), {choiceOf(FormField::AllowOff, std::nullopt)}},
-        {"any non-zero link state is connected", 1, ParamWifiLinkState, bytes({7}), {choiceOf(FormField::WifiLink, 1)}},
+         {{ParamWifiName, std::string("Lumaflow_12")}}},
+        {"an address as four octets", 1, ParamGatewayAddress, bytes({192, 168, 4, 2}),
+         {{ParamGatewayAddress, bytes({192, 168, 4, 2})}}},
+        {"a timer in seconds", 1, ParamNightTimer, bytes({0x01, 0x5F, 0x90}), {{ParamNightTimer, 90000}}},
+        {"a link state as reported", 1, ParamWifiLinkState, bytes({7}), {{ParamWifiLinkState, 7}}},
+        {"an AT command's echo shows nothing", 1, ParamAtCommand, "OK\r\n", {}},
     };
     for (const auto& c : cases) {
         SettingsRecord record;
@@ -402,42 +246,37 @@ TEST(FormMapping, AListLeftWithoutSelectionStopsTheApply)
         std::size_t unit; // the mode, from kUnits
         std::uint8_t code;
         std::uint8_t value;
-        ApplyStop expected;
     };
     const Case cases[] = {
-        {"channel 0", 0, ParamWifiChannel, 0, ApplyStop::NoChannel},
-        {"channel 14", 0, ParamWifiChannel, 14, ApplyStop::NoChannel},
-        {"slave number byte 32", 3, ParamSlaveNumber, 32, ApplyStop::NoSlaveNumber},
-        {"slave number byte 255", 4, ParamSlaveNumber, 255, ApplyStop::NoSlaveNumber},
+        {"channel 0", 0, ParamWifiChannel, 0},
+        {"channel 14", 0, ParamWifiChannel, 14},
+        {"slave number byte 32", 3, ParamSlaveNumber, 32},
+        {"slave number byte 255", 4, ParamSlaveNumber, 255},
     };
     for (const auto& c : cases) {
         SettingsRecord record;
-        Tabs tabs;
+        SettingValues tabs;
         readInto(kUnits[c.unit], record, tabs);
-        const IncomingReport report = decoded(c.code, bytes({c.value}));
-        storeInRecord(record, report);
-        for (const FormUpdate& update : formUpdatesFor(report, record))
-            tabs.show(update);
+        take(decoded(c.code, bytes({c.value})), record, tabs);
+        const SettingsRecord before = record;
         RecordingSink sink;
-        EXPECT_EQ(applyWifiSettings(record, tabs.wifiForm(), sink), c.expected) << c.what;
+        EXPECT_EQ(applyWifiSettings(record, tabs, sink), (SettingStop{c.code, StopReason::NoValue})) << c.what;
         EXPECT_TRUE(sink.steps.empty()) << c.what;
+        EXPECT_EQ(record, before) << c.what;
     }
 }
 
-TEST(FormMapping, AnUnknownSecurityKeepsTheListButRunsItsRule)
+TEST(FormMapping, AChoiceTheListHasNoItemForKeepsTheList)
 {
     SettingsRecord record;
-    Tabs tabs;
+    SettingValues tabs;
     readInto(kUnits[0], record, tabs); // security '3', slave address mode static
-    ASSERT_EQ(tabs.securityIndex, 2);
-    for (const FormUpdate& update : formUpdatesFor(decoded(ParamWifiSecurity, "1"), record))
-        tabs.show(update);
-    for (const FormUpdate& update : formUpdatesFor(decoded(ParamSlaveIpMode, bytes({9})), record))
-        tabs.show(update);
-    EXPECT_EQ(tabs.securityIndex, 2);
-    EXPECT_EQ(tabs.slaveIpModeIndex, 1);
-    EXPECT_EQ(tabs.ruleRuns[FormField::Security], 2);
-    EXPECT_EQ(tabs.ruleRuns[FormField::SlaveIpMode], 2);
+    take(decoded(ParamWifiSecurity, "1"), record, tabs);
+    take(decoded(ParamSlaveIpMode, bytes({9})), record, tabs);
+    take(decoded(ParamDeviceMode, bytes({2})), record, tabs);
+    EXPECT_EQ(tabs.number(ParamWifiSecurity), '3');
+    EXPECT_EQ(tabs.number(ParamSlaveIpMode), 0);
+    EXPECT_EQ(tabs.number(ParamDeviceMode), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
+#include "opening_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,14 @@ std::vector<std::uint8_t> atFrame(std::string_view command)
 
 TEST(ProtocolFrames, EveryCommandAsItGoesOnTheWire)
 {
-    WifiForm wifi;
-    wifi.master = false;
-    wifi.withRouter = true;
-    wifi.name = "Net";
-    wifi.password = "pw";
-    wifi.slaveNumber = 32;
-    wifi.slaveIpModeIndex = 1;
-    wifi.slaveAddress = {192, 168, 0, 9};
-    wifi.masterAddress = {192, 168, 0, 2};
-    wifi.gateway = {192, 168, 0, 1};
-    FanForm fan;
-    fan.nightTimer = "01:30";
+    const SettingValues wifi = test::openingWifiForm({{ParamDeviceMode, 0},
+                                                      {ParamConnectionType, 1},
+                                                      {ParamWifiName, std::string("Net")},
+                                                      {ParamWifiPassword, std::string("pw")},
+                                                      {ParamSlaveNumber, 32},
+                                                      {ParamSlaveIpMode, 0},
+                                                      {ParamSlaveAddress, test::octets(192, 168, 0, 9)}});
+    const SettingValues fan = test::openingFanForm({{ParamNightTimer, 5400}});
 
     struct Case {
         const char* what;

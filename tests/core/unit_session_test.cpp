@@ -3,6 +3,7 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "fake_unit.h"
+#include "opening_forms.h"
 #include "recording_sink.h"
 #include "virtual_clock.h"
 
@@ -67,12 +68,9 @@ std::vector<Received> joined(std::initializer_list<std::vector<Received>> parts)
     return all;
 }
 
-WifiForm masterWithoutRouter()
+SettingValues masterWithoutRouter()
 {
-    WifiForm form;
-    form.channel = 11;
-    form.password = "secret-pw";
-    return form;
+    return test::openingWifiForm({{ParamWifiPassword, std::string("secret-pw")}});
 }
 
 class Listener : public SessionListener {
@@ -139,7 +137,7 @@ TEST_F(Session, AnswersNobodyWaitsForAreShownAndSendNothing)
     clock.advance(2);
     a->answer(ParamAllowOff); // unasked, while the chain waits for 5
     EXPECT_EQ(a->requests(), std::vector<int>{5});
-    EXPECT_EQ(listener.updates.back(), (FormUpdate{FormField::AllowOff, 1, {}, 0, false}));
+    EXPECT_EQ(listener.updates.back(), (FormUpdate{ParamAllowOff, 1}));
 
     EXPECT_TRUE(clock.runUntilIdle());
     EXPECT_EQ(a->requests(), kChain);
@@ -171,7 +169,7 @@ TEST_F(Session, AUnitThatDoesNotAnswerStopsTheChainAndTheNextBatchRuns)
 {
     a->silentOn = {ParamSlaveIpMode};
     session.readSettings();
-    session.applyFan(FanForm{}); // clicked while the chain runs
+    session.applyFan(test::openingFanForm()); // clicked while the chain runs
     EXPECT_TRUE(clock.runUntilIdle());
 
     EXPECT_EQ(a->requests(), std::vector<int>(kChain.begin(), kChain.begin() + 6));
@@ -190,12 +188,12 @@ TEST_F(Session, AUnitThatDoesNotAnswerStopsTheChainAndTheNextBatchRuns)
 
 TEST_F(Session, WifiApplyGoesOutAsTheOperationWritesItWithThePausesOnTheClock)
 {
-    const WifiForm form = masterWithoutRouter();
+    const SettingValues form = masterWithoutRouter();
     SettingsRecord copy = session.record();
     RecordingSink expected;
-    ASSERT_EQ(applyWifiSettings(copy, form, expected), ApplyStop::None);
+    ASSERT_FALSE(applyWifiSettings(copy, form, expected));
 
-    ASSERT_EQ(session.applyWifi(form), ApplyStop::None);
+    ASSERT_EQ(session.applyWifi(form), SettingStop{});
     // The click returns with what comes before the first pause sent and nothing more.
     EXPECT_EQ(a->received.size(), 13u);
     clock.advance(99);
@@ -218,15 +216,12 @@ TEST_F(Session, WifiApplyGoesOutAsTheOperationWritesItWithThePausesOnTheClock)
 
 TEST_F(Session, FanApplyGoesOutAtOnceAsTheOperationWritesIt)
 {
-    FanForm form;
-    form.exhaust = true;
-    form.supply = false;
-    form.nightTimer = "01:30";
+    const SettingValues form = test::openingFanForm({{ParamFanDirection, 1}, {ParamNightTimer, 5400}});
     SettingsRecord copy = session.record();
     RecordingSink expected;
-    ASSERT_EQ(applyFanSettings(copy, form, expected), ApplyStop::None);
+    ASSERT_FALSE(applyFanSettings(copy, form, expected));
 
-    ASSERT_EQ(session.applyFan(form), ApplyStop::None);
+    ASSERT_EQ(session.applyFan(form), SettingStop{});
     EXPECT_EQ(asSteps(a->received), expected.steps);
     EXPECT_EQ(a->received.back(), (Received{0, ParamWriteMode, b(0)}));
     EXPECT_EQ(session.record(), copy);
@@ -235,20 +230,20 @@ TEST_F(Session, FanApplyGoesOutAtOnceAsTheOperationWritesIt)
 
 TEST_F(Session, ARefusedApplySendsNothingAndAnOperationWithoutAUnitNeither)
 {
-    WifiForm noName;
-    noName.withRouter = true;
-    EXPECT_EQ(session.applyWifi(noName), ApplyStop::NameEmpty);
-    FanForm badTimer;
-    badTimer.partyTimer = "ab:cd";
-    EXPECT_EQ(session.applyFan(badTimer), ApplyStop::BadPartyTimer);
+    const SettingsRecord before = session.record();
+    const SettingValues noName = test::openingWifiForm({{ParamConnectionType, 1}});
+    EXPECT_EQ(session.applyWifi(noName), (SettingStop{ParamWifiName, StopReason::TooShort}));
+    SettingValues noTime = test::openingFanForm({{ParamAllowOff, 0}});
+    noTime.erase(ParamPartyTimer);
+    EXPECT_EQ(session.applyFan(noTime), (SettingStop{ParamPartyTimer, StopReason::NoValue}));
     EXPECT_FALSE(session.busy());
     EXPECT_TRUE(a->received.empty());
-    // A refused click still keeps what it took from the window.
-    EXPECT_EQ(session.record().ConnectionType, 1);
+    // A refused click leaves the session as it was.
+    EXPECT_EQ(session.record(), before);
 
     bus.pull(*a);
     EXPECT_EQ(session.applyWifi(masterWithoutRouter()), std::nullopt);
-    EXPECT_EQ(session.applyFan(FanForm{}), std::nullopt);
+    EXPECT_EQ(session.applyFan(test::openingFanForm()), std::nullopt);
     EXPECT_FALSE(session.readSettings());
     EXPECT_FALSE(session.startSearch());
     EXPECT_FALSE(session.restoreDefaults());
@@ -261,7 +256,7 @@ TEST_F(Session, AClickDuringABatchWaitsUntilTheBatchHasEnded)
 {
     session.applyWifi(masterWithoutRouter());
     clock.advance(50);
-    session.applyFan(FanForm{});
+    session.applyFan(test::openingFanForm());
     session.resetFilterTimer();
     EXPECT_EQ(a->received.size(), 13u);
     EXPECT_TRUE(session.busy());
@@ -559,7 +554,7 @@ TEST_F(Finish, AWifiApplyCompletesWithTheModuleBackOn)
     session.start();
     session.applyWifi(masterWithoutRouter());
     clock.advance(50);
-    session.applyFan(FanForm{}); // not begun: dropped
+    session.applyFan(test::openingFanForm()); // not begun: dropped
     finish();
     EXPECT_EQ(doneCount, 0);
     EXPECT_TRUE(clock.runUntilIdle()); // the poll has stopped too

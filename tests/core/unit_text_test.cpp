@@ -4,6 +4,7 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
+#include "opening_forms.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +77,10 @@ TEST(UnitText, ALatin1NameReadAndAppliedUnchangedStaysLatin1AndAnEditedOneGoesAs
 
     auto apply = [](std::string nameBytes, std::string passwordBytes) {
         SettingsRecord record;
-        WifiForm form;
-        form.withRouter = true;
-        form.name = std::move(nameBytes);
-        form.password = std::move(passwordBytes);
+        const SettingValues form = test::openingWifiForm(
+            {{ParamConnectionType, 1}, {ParamWifiName, std::move(nameBytes)}, {ParamWifiPassword, std::move(passwordBytes)}});
         RecordingSink sink;
-        EXPECT_EQ(applyWifiSettings(record, form, sink), ApplyStop::None);
+        EXPECT_FALSE(applyWifiSettings(record, form, sink));
         std::vector<std::string> texts;
         for (const auto& step : sink.steps)
             if (step.code == ParamWifiName || step.code == ParamWifiPassword)

@@ -4,6 +4,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
+#include "core/settings/setting_table.h"
 #include "core/settings/settings_record.h"
 
 #include <gmock/gmock.h>
@@ -182,7 +183,7 @@ TEST(SimUnit, JoinsATextSentInSeveralFrames)
     EXPECT_EQ(unit.value(ParamWifiPassword), "pw");
 }
 
-TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd63OfPassword)
+TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd60OfPassword)
 {
     const std::string letter = "\xD0\x94"; // two bytes
     auto times = [](const std::string& piece, int n) {
@@ -195,9 +196,9 @@ TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd63OfPassword)
         SimUnit unit;
         ASSERT_TRUE(unit.setReportLengths(outputLength, 65));
         send(unit, ParamWifiName, times(letter, 16));
-        send(unit, ParamWifiPassword, times("p", 63));
+        send(unit, ParamWifiPassword, times("p", 60));
         EXPECT_EQ(unit.value(ParamWifiName), times(letter, 16)) << outputLength;
-        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 63)) << outputLength;
+        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 60)) << outputLength;
         EXPECT_TRUE(unit.refusedTexts().empty()) << outputLength;
 
         // One byte more of either, however it is cut into frames: the unit keeps what it had.
@@ -206,7 +207,7 @@ TEST(SimUnit, KeepsAtMost32BytesOfNetworkNameAnd63OfPassword)
         // Far over: the frames after the one that broke the limit add nothing either.
         send(unit, ParamWifiName, times("n", 48));
         EXPECT_EQ(unit.value(ParamWifiName), times(letter, 16)) << outputLength;
-        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 63)) << outputLength;
+        EXPECT_EQ(unit.value(ParamWifiPassword), times("p", 60)) << outputLength;
         EXPECT_EQ(unit.refusedTexts(),
                   (std::vector<std::uint8_t>{ParamWifiName, ParamWifiPassword, ParamWifiName}))
             << outputLength;
@@ -239,10 +240,16 @@ TEST(SimUnit, NamesTravelAsTheirBytesBothWays)
         return unitText(report ? report->text : std::string());
     };
     auto apply = [&](std::string name) {
-        WifiForm form;
-        form.withRouter = true;
-        form.name = std::move(name);
-        form.password = "12345678";
+        const std::string address("\xC0\xA8\x00\x02", 4);
+        SettingValues form;
+        for (const auto& [code, value] : {std::pair<std::uint8_t, SettingValue>{ParamDeviceMode, 1},
+                                          {ParamConnectionType, 1},
+                                          {ParamWifiName, std::move(name)},
+                                          {ParamWifiPassword, std::string("12345678")},
+                                          {ParamMasterAddress, address},
+                                          {ParamSlaveAddress, address},
+                                          {ParamGatewayAddress, address}})
+            form.set(code, value);
         UnitSink sink(unit);
         return applyWifiSettings(record, form, sink);
     };
@@ -250,12 +257,12 @@ TEST(SimUnit, NamesTravelAsTheirBytesBothWays)
     // Read and applied unchanged: still Latin-1.
     const UnitText latin1 = readText(ParamWifiName);
     EXPECT_EQ(latin1.shown, "Caf\xC3\xA9");
-    ASSERT_EQ(apply(bytesToSend(latin1, latin1.shown)), ApplyStop::None);
+    ASSERT_FALSE(apply(bytesToSend(latin1, latin1.shown)));
     EXPECT_EQ(unit.value(ParamWifiName), "Caf\xE9");
 
     // Typed: UTF-8 on the unit, and the same text read back.
     const std::string typed = "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC";
-    ASSERT_EQ(apply(bytesToSend(latin1, typed)), ApplyStop::None);
+    ASSERT_FALSE(apply(bytesToSend(latin1, typed)));
     EXPECT_EQ(unit.value(ParamWifiName), typed);
     EXPECT_EQ(readText(ParamWifiName), (UnitText{typed, typed}));
     EXPECT_TRUE(unit.refusedTexts().empty());

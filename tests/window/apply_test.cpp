@@ -131,17 +131,18 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
         if (c.message) {
             EXPECT_EQ(h.notifier.messages, QStringList{QString::fromLatin1(c.message)});
             EXPECT_TRUE(frames.empty());
+            // A refused click leaves the session as it was.
+            EXPECT_EQ(h.form->session().record(), SettingsRecord{});
         } else {
             EXPECT_TRUE(h.notifier.messages.isEmpty());
             ASSERT_EQ(frames.size(), 15u);
             EXPECT_EQ(frames[6], frame(ParamWifiName, c.name));
             EXPECT_EQ(frames[7], frame(ParamWifiPassword, c.password));
+            EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
+            EXPECT_EQ(h.form->session().record().WifiName, c.name);
+            EXPECT_EQ(h.form->session().record().WifiPassword, c.password);
+            EXPECT_EQ(h.form->session().record().GatewayAddress, ip(192, 168, 0, 1));
         }
-        // A refused click still keeps what it took from the window.
-        EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
-        EXPECT_EQ(h.form->session().record().WifiName, c.name);
-        EXPECT_EQ(h.form->session().record().WifiPassword, c.password);
-        EXPECT_EQ(h.form->session().record().GatewayAddress, ip(192, 168, 0, 1));
     }
 }
 
@@ -194,14 +195,12 @@ TEST(WindowWifiApply, ListsWithoutAValueNameTheSettingAndSendNothing)
         chooseMode(*h.form, c.master, false);
         // An empty name would also fail the slave check: still one message.
         control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->setEditText(QString());
-        const auto nameBefore = h.form->session().record().WifiName;
+        const SettingsRecord before = h.form->session().record();
         control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
 
         EXPECT_EQ(h.notifier.messages, QStringList{QString::fromLatin1(c.message)});
         EXPECT_TRUE(h.wire.frames().empty());
-        EXPECT_EQ(h.form->session().record().DeviceMode, c.master ? 1 : 0);
-        EXPECT_EQ(h.form->session().record().ConnectionType, c.master ? 2 : 1);
-        EXPECT_EQ(h.form->session().record().WifiName, nameBefore) << "the apply ended before the name";
+        EXPECT_EQ(h.form->session().record(), before);
     }
 }
 
@@ -369,7 +368,7 @@ TEST(WindowFanApply, AnUnreadableTimeFieldSendsNothing)
         EXPECT_EQ(h.notifier.messages, QStringList{QString::fromLatin1(c.message)});
         EXPECT_TRUE(h.wire.frames().empty());
         EXPECT_EQ(h.unit.writeMode(), -1) << "the unit must not be left in write mode";
-        EXPECT_EQ(h.form->session().record().AllowOff, 0) << "fields taken before the timers stay taken";
+        EXPECT_EQ(h.form->session().record(), SettingsRecord{}) << "a refused click leaves the session as it was";
     }
 }
 

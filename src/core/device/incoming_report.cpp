@@ -131,10 +131,10 @@ void storeInRecord(SettingsRecord& record, const IncomingReport& report)
 
 std::optional<std::uint8_t> nextChainRequest(std::uint8_t code)
 {
-    const ParamInfo* info = findParam(code);
-    if (!info || info->nextInChain == 0)
+    const auto* at = std::ranges::find(kReadChain, code);
+    if (at == std::ranges::end(kReadChain) || at + 1 == std::ranges::end(kReadChain))
         return std::nullopt;
-    return info->nextInChain;
+    return at[1];
 }
 
 std::string addressText(std::string_view octets)

@@ -49,16 +49,19 @@ struct ParamInfo {
     std::uint8_t code;
     std::string_view name;
     PayloadKind kind;
-    // Code requested after this one's answer in the read chain; 0 when the chain ends here
-    // or the code is not part of it.
-    std::uint8_t nextInChain;
 };
 
 // Describes a code the program knows, or nullptr for any other byte.
 const ParamInfo* findParam(std::uint8_t code);
 
-// The codes "Receive current parameters" walks, in order.
-inline constexpr std::uint8_t kReadChain[] = {5,  12, 6,  7,  8,  9,  10, 11, 14, 15, 24,
-                                              25, 26, 27, 28, 29, 30, 33, 31, 32, 43, 47};
+// The codes "Receive current parameters" walks, in order: each answer asks for the next one.
+inline constexpr std::uint8_t kReadChain[] = {
+    ParamDeviceMode,     ParamConnectionType,    ParamWifiName,         ParamWifiPassword,
+    ParamSlaveNumber,    ParamSlaveIpMode,       ParamSlaveAddress,     ParamMasterAddress,
+    ParamWifiChannel,    ParamWifiSecurity,      ParamAllowOff,         ParamFanDirection,
+    ParamHumiditySensor, ParamRelaySensor,       ParamVoltageSensor,    ParamHumidityThreshold,
+    ParamVoltageThreshold, ParamTurnOffTimer,    ParamNightTimer,       ParamPartyTimer,
+    ParamHumidityScenario, ParamGatewayAddress,
+};
 
 } // namespace kavlo

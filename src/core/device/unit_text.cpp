@@ -92,19 +92,4 @@ std::string bytesToSend(const UnitText& fromUnit, std::string_view fieldText)
     return fieldText == fromUnit.shown ? fromUnit.bytes : std::string(fieldText);
 }
 
-bool nameTooLong(std::string_view nameBytes)
-{
-    return nameBytes.size() > kMaxNetworkNameBytes;
-}
-
-bool passwordTooShort(std::string_view passwordBytes)
-{
-    return passwordBytes.size() < kMinPasswordBytes;
-}
-
-bool passwordTooLong(std::string_view passwordBytes)
-{
-    return passwordBytes.size() > kMaxPasswordBytes;
-}
-
 } // namespace kavlo

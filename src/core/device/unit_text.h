@@ -11,11 +11,6 @@
 
 namespace kavlo {
 
-// The 802.11 limit of a network name and the WPA limits of a passphrase, in bytes.
-inline constexpr std::size_t kMaxNetworkNameBytes = 32;
-inline constexpr std::size_t kMinPasswordBytes = 8;
-inline constexpr std::size_t kMaxPasswordBytes = 63;
-
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool isUtf8(std::string_view bytes);
 
@@ -43,10 +38,5 @@ UnitText unitText(std::string_view bytes);
 // the field still shows it unchanged, so a Latin-1 name survives a read and an apply; the
 // field's own UTF-8 once it was edited.
 std::string bytesToSend(const UnitText& fromUnit, std::string_view fieldText);
-
-// The byte limits, on the bytes that will be sent.
-bool nameTooLong(std::string_view nameBytes);
-bool passwordTooShort(std::string_view passwordBytes);
-bool passwordTooLong(std::string_view passwordBytes);
 
 } // namespace kavlo

@@ -244,25 +244,25 @@ bool UnitSession::readSettings()
     return true;
 }
 
-std::optional<ApplyStop> UnitSession::applyWifi(const WifiForm& form)
+std::optional<SettingStop> UnitSession::applyWifi(const SettingValues& form)
 {
     return apply([&](ParameterSink& sink) { return applyWifiSettings(m_record, form, sink); });
 }
 
-std::optional<ApplyStop> UnitSession::applyFan(const FanForm& form)
+std::optional<SettingStop> UnitSession::applyFan(const SettingValues& form)
 {
     return apply([&](ParameterSink& sink) { return applyFanSettings(m_record, form, sink); });
 }
 
-std::optional<ApplyStop> UnitSession::apply(const std::function<ApplyStop(ParameterSink&)>& operation)
+std::optional<SettingStop> UnitSession::apply(const std::function<SettingStop(ParameterSink&)>& operation)
 {
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return std::nullopt;
-    ApplyStop stop = ApplyStop::None;
+    SettingStop stop;
     Batch batch = batchFor([&](ParameterSink& sink) { stop = operation(sink); }, unit->id);
     // A check that stopped the apply sent nothing, so nothing is queued.
-    if (stop == ApplyStop::None)
+    if (!stop)
         enqueue(std::move(batch));
     return stop;
 }

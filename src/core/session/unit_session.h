@@ -98,8 +98,9 @@ public:
     // Operations on the selected unit. Without one they do nothing and return false (the caller
     // tells the user); the applies give what stopped them before anything was sent.
     bool readSettings();
-    std::optional<ApplyStop> applyWifi(const WifiForm& form);
-    std::optional<ApplyStop> applyFan(const FanForm& form);
+    // A form the apply refuses leaves the session as it was.
+    std::optional<SettingStop> applyWifi(const SettingValues& form);
+    std::optional<SettingStop> applyFan(const SettingValues& form);
     bool startSearch();
     bool restoreDefaults();
     bool resetFilterTimer();
@@ -145,7 +146,7 @@ private:
     class BatchSink;
 
     Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
-    std::optional<ApplyStop> apply(const std::function<ApplyStop(ParameterSink&)>& operation);
+    std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
     void advance();

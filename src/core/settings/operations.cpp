@@ -1,7 +1,6 @@
 #include "core/settings/operations.h"
 
 #include "core/device/param_codes.h"
-#include "core/settings/form_mapping.h"
 #include "core/device/unit_text.h"
 
 #include <chrono>
@@ -23,55 +22,46 @@ void sendByte(ParameterSink& sink, std::uint8_t code, std::uint8_t value)
 
 } // namespace
 
-ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, ParameterSink& sink)
+SettingStop applyWifiSettings(SettingsRecord& record, const SettingValues& form, ParameterSink& sink)
 {
-    ApplyStop check = ApplyStop::None;
-    if (form.master) {
+    if (const SettingStop stop = validateWifi(form))
+        return stop;
+    // Validated: the role, the connection type and every list the branch reads hold a value.
+    const auto byteOf = [&form](std::uint8_t code) {
+        return static_cast<std::uint8_t>(*form.number(code) - settingOf(code)->byteOffset);
+    };
+    const WifiLayout layout = wifiLayout(*form.number(ParamDeviceMode), *form.number(ParamConnectionType));
+    const bool withRouter = layout == MasterWithRouter || layout == SlaveWithRouter;
+    if (layout & kMasterLayouts) {
         record.DeviceMode = 1;
-        if (form.withRouter) {
+        if (withRouter) {
             record.ConnectionType = 1;
-            record.MasterAddress = octetsText(form.masterAddress);
-            if (form.name.empty())
-                check = ApplyStop::NameEmpty;
+            record.MasterAddress = form.bytes(ParamMasterAddress);
         } else {
             record.ConnectionType = 2;
             record.MasterAddress = octetsText(kNoRouterMasterAddress);
-            if (!form.channel)
-                return ApplyStop::NoChannel;
-            record.WifiChannel = channelByteOf(*form.channel);
-            if (auto security = securityCharacterOfIndex(form.securityIndex))
-                record.WifiSecurity = *security;
-            if (passwordTooShort(form.password) && form.securityIndex != 0)
-                check = ApplyStop::PasswordTooShort;
+            record.WifiChannel = byteOf(ParamWifiChannel);
+            if (form.contains(ParamWifiSecurity))
+                record.WifiSecurity = byteOf(ParamWifiSecurity);
         }
     } else {
         record.DeviceMode = 0;
+        // A slave always joins a network, the router's or its master's.
         record.ConnectionType = 1;
-        if (!form.slaveNumber)
-            return ApplyStop::NoSlaveNumber;
-        record.SlaveNumber = slaveNumberByteOf(*form.slaveNumber);
-        record.SlaveAddress = octetsText(form.slaveAddress);
-        if (form.name.empty())
-            check = ApplyStop::NameEmpty;
-        if (form.withRouter) {
-            record.MasterAddress = octetsText(form.masterAddress);
-            if (auto mode = slaveIpModeOfIndex(form.slaveIpModeIndex))
-                record.SlaveIpMode = *mode;
+        record.SlaveNumber = byteOf(ParamSlaveNumber);
+        record.SlaveAddress = form.bytes(ParamSlaveAddress);
+        if (withRouter) {
+            record.MasterAddress = form.bytes(ParamMasterAddress);
+            if (form.contains(ParamSlaveIpMode))
+                record.SlaveIpMode = byteOf(ParamSlaveIpMode);
         } else {
             record.MasterAddress = octetsText(kNoRouterMasterAddress);
             record.SlaveIpMode = 1;
         }
     }
-    record.WifiName = form.name;
-    record.WifiPassword = form.password;
-    record.GatewayAddress = octetsText(form.gateway);
-    // Both texts are sent whatever the role, so neither may outgrow what the unit keeps.
-    if (check == ApplyStop::None && nameTooLong(form.name))
-        check = ApplyStop::NameTooLong;
-    if (check == ApplyStop::None && passwordTooLong(form.password))
-        check = ApplyStop::PasswordTooLong;
-    if (check != ApplyStop::None)
-        return check;
+    record.WifiName = form.bytes(ParamWifiName);
+    record.WifiPassword = form.bytes(ParamWifiPassword);
+    record.GatewayAddress = form.bytes(ParamGatewayAddress);
 
     sendWifiBatch(record, sink);
     // The module only picks up new settings when it starts.
@@ -79,7 +69,7 @@ ApplyStop applyWifiSettings(SettingsRecord& record, const WifiForm& form, Parame
     sendByte(sink, ParamWifiModule, 0);
     sink.pause(250ms);
     sendByte(sink, ParamWifiModule, 1);
-    return ApplyStop::None;
+    return {};
 }
 
 void sendWifiBatch(const SettingsRecord& record, ParameterSink& sink)
@@ -99,54 +89,27 @@ void sendWifiBatch(const SettingsRecord& record, ParameterSink& sink)
     sendByte(sink, ParamWriteMode, 0);
 }
 
-std::optional<std::uint32_t> parseTimeField(std::string_view text)
-{
-    if (text.size() < 5)
-        return std::nullopt;
-    auto twoDigits = [](char a, char b) -> std::optional<std::uint32_t> {
-        if (a < '0' || a > '9' || b < '0' || b > '9')
-            return std::nullopt;
-        return static_cast<std::uint32_t>((a - '0') * 10 + (b - '0'));
-    };
-    const auto hours = twoDigits(text[0], text[1]);
-    const auto minutes = twoDigits(text[3], text[4]);
-    if (!hours || !minutes)
-        return std::nullopt;
-    return *hours * 3600 + *minutes * 60;
-}
-
 std::string durationPayload(std::uint32_t seconds)
 {
     return {static_cast<char>((seconds >> 16) & 0xFF), static_cast<char>((seconds >> 8) & 0xFF),
             static_cast<char>(seconds & 0xFF)};
 }
 
-ApplyStop applyFanSettings(SettingsRecord& record, const FanForm& form, ParameterSink& sink)
+SettingStop applyFanSettings(SettingsRecord& record, const SettingValues& form, ParameterSink& sink)
 {
-    record.AllowOff = form.allowOff ? 1 : 0;
-    if (form.supply)
-        record.FanDirection = 0;
-    else if (form.exhaust)
-        record.FanDirection = 1;
-    record.HumiditySensorOn = form.humiditySensor ? 1 : 0;
-    record.RelaySensorOn = form.relaySensor ? 1 : 0;
-    record.VoltageSensorOn = form.voltageSensor ? 1 : 0;
-    if (form.exhaustDuo)
-        record.HumidityScenario = 1;
-    else if (form.supplyExhaustDuo)
-        record.HumidityScenario = 0;
-
-    // Every timer is read before the first write, so an unreadable field sends nothing at all
-    // instead of leaving the unit in write mode halfway through a batch.
-    const auto turnOff = parseTimeField(form.turnOffTimer);
-    if (!turnOff)
-        return ApplyStop::BadTurnOffTimer;
-    const auto night = parseTimeField(form.nightTimer);
-    if (!night)
-        return ApplyStop::BadNightTimer;
-    const auto party = parseTimeField(form.partyTimer);
-    if (!party)
-        return ApplyStop::BadPartyTimer;
+    if (const SettingStop stop = validateFan(form))
+        return stop;
+    // Validated: every value but the two radio pairs' is there and within its limits.
+    const auto byteOf = [&form](std::uint8_t code) { return static_cast<std::uint8_t>(*form.number(code)); };
+    const auto secondsOf = [&form](std::uint8_t code) { return static_cast<std::uint32_t>(*form.number(code)); };
+    record.AllowOff = byteOf(ParamAllowOff);
+    if (form.contains(ParamFanDirection))
+        record.FanDirection = byteOf(ParamFanDirection);
+    record.HumiditySensorOn = byteOf(ParamHumiditySensor);
+    record.RelaySensorOn = byteOf(ParamRelaySensor);
+    record.VoltageSensorOn = byteOf(ParamVoltageSensor);
+    if (form.contains(ParamHumidityScenario))
+        record.HumidityScenario = byteOf(ParamHumidityScenario);
 
     sendByte(sink, ParamWriteMode, 1);
     sendByte(sink, ParamAllowOff, record.AllowOff);
@@ -154,14 +117,15 @@ ApplyStop applyFanSettings(SettingsRecord& record, const FanForm& form, Paramete
     sendByte(sink, ParamHumiditySensor, record.HumiditySensorOn);
     sendByte(sink, ParamRelaySensor, record.RelaySensorOn);
     sendByte(sink, ParamVoltageSensor, record.VoltageSensorOn);
-    sendByte(sink, ParamHumidityThreshold, thresholdOfPosition(form.humidityPosition));
-    sendByte(sink, ParamVoltageThreshold, thresholdOfPosition(form.voltagePosition));
-    sink.send(ParamTurnOffTimer, durationPayload(*turnOff));
-    sink.send(ParamNightTimer, durationPayload(*night));
-    sink.send(ParamPartyTimer, durationPayload(*party));
+    // The thresholds go out as the unit's percentages and are not kept in the record.
+    sendByte(sink, ParamHumidityThreshold, byteOf(ParamHumidityThreshold));
+    sendByte(sink, ParamVoltageThreshold, byteOf(ParamVoltageThreshold));
+    sink.send(ParamTurnOffTimer, durationPayload(secondsOf(ParamTurnOffTimer)));
+    sink.send(ParamNightTimer, durationPayload(secondsOf(ParamNightTimer)));
+    sink.send(ParamPartyTimer, durationPayload(secondsOf(ParamPartyTimer)));
     sendByte(sink, ParamHumidityScenario, record.HumidityScenario);
     sendByte(sink, ParamWriteMode, 0);
-    return ApplyStop::None;
+    return {};
 }
 
 void pollStatus(ParameterSink& sink, bool filterPageShown)

@@ -2,40 +2,11 @@
 
 #include "ui_fan_page.h"
 
-#include "core/device/incoming_report.h"
+#include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "gui/ui/form_painting.h"
 
-#include <QTime>
-
 namespace kavlo {
-namespace {
-
-void setFlag(QAbstractButton* box, const std::optional<int>& choice)
-{
-    if (choice)
-        box->setChecked(*choice == 1);
-}
-
-void setTimeField(QTimeEdit* field, const std::string& text)
-{
-    field->setTime(QTime::fromString(QString::fromStdString(text), QStringLiteral("HH:mm")));
-}
-
-// The field's text with its digits as ASCII: under some system locales the field writes the
-// hours and minutes in native digits (Arabic-Indic, Devanagari, ...), which are the same numbers.
-std::string timeFieldText(const QTimeEdit* field)
-{
-    std::string text;
-    for (const QChar character : field->text()) {
-        text.push_back(character.isDigit() ? static_cast<char>('0' + character.digitValue())
-                                           : static_cast<char>(character.unicode() & 0xFF));
-    }
-    return text;
-}
-
-} // namespace
-
 FanPage::FanPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::FanPage>())
 {
     m_ui->setupUi(this);
@@ -84,66 +55,52 @@ void FanPage::showModel(UnitModel model)
 
 bool FanPage::showUpdate(const FormUpdate& update)
 {
-    const std::optional<int>& choice = update.choice;
-    switch (update.field) {
-    case FormField::AllowOff:
-        setFlag(m_ui->CheckBox_Available_OFF_device, choice);
-        break;
-    case FormField::FanDirection:
-        selectPair(choice, m_ui->RadioButton_Exhaust, m_ui->RadioButton_Supply);
-        break;
-    case FormField::HumiditySensor:
-        setFlag(m_ui->CheckBox_Humidity_sensor, choice);
-        break;
-    case FormField::RelaySensor:
-        setFlag(m_ui->CheckBox_External_sensor1, choice);
-        break;
-    case FormField::VoltageSensor:
-        setFlag(m_ui->CheckBox_External_sensor2, choice);
-        break;
-    case FormField::HumidityThreshold:
-    case FormField::VoltageThreshold: {
-        QSlider* slider = update.field == FormField::HumidityThreshold ? m_ui->TrackBar_Humidity_sensor
-                                                                       : m_ui->TrackBar_External_sensor2;
-        slider->setValue(
-            sliderPosition(static_cast<std::uint8_t>(update.number), slider->minimum(), slider->maximum()));
-        break;
-    }
-    case FormField::TurnOffTimer:
-        setTimeField(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor, update.text);
-        break;
-    case FormField::NightTimer:
-        setTimeField(m_ui->JvTimeEdit_Timer_night_mode, update.text);
-        break;
-    case FormField::PartyTimer:
-        setTimeField(m_ui->JvTimeEdit_Timer_party_mode, update.text);
-        break;
-    case FormField::HumidityScenario:
-        selectPair(choice, m_ui->RadioButton_Exhaust_DUO, m_ui->RadioButton_Supply_Exhaust_DUO);
-        break;
-    default:
+    const SettingRow* row = settingOf(update.code);
+    if (!row || row->tab != SettingTab::Fan)
         return false;
+    const SettingValue& value = update.value;
+    switch (update.code) {
+    case ParamAllowOff: showInCheckBox(m_ui->CheckBox_Available_OFF_device, *row, value); break;
+    case ParamFanDirection: showInPair(directionPair(), *row, value); break;
+    case ParamHumiditySensor: showInCheckBox(m_ui->CheckBox_Humidity_sensor, *row, value); break;
+    case ParamRelaySensor: showInCheckBox(m_ui->CheckBox_External_sensor1, *row, value); break;
+    case ParamVoltageSensor: showInCheckBox(m_ui->CheckBox_External_sensor2, *row, value); break;
+    case ParamHumidityThreshold: showInSlider(m_ui->TrackBar_Humidity_sensor, *row, value); break;
+    case ParamVoltageThreshold: showInSlider(m_ui->TrackBar_External_sensor2, *row, value); break;
+    case ParamTurnOffTimer: showInTimeField(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor, *row, value); break;
+    case ParamNightTimer: showInTimeField(m_ui->JvTimeEdit_Timer_night_mode, *row, value); break;
+    case ParamPartyTimer: showInTimeField(m_ui->JvTimeEdit_Timer_party_mode, *row, value); break;
+    case ParamHumidityScenario: showInPair(scenarioPair(), *row, value); break;
+    default: return false;
     }
     return true;
 }
 
-FanForm FanPage::form() const
+SettingValues FanPage::form() const
 {
-    FanForm form;
-    form.allowOff = m_ui->CheckBox_Available_OFF_device->isChecked();
-    form.supply = m_ui->RadioButton_Supply->isChecked();
-    form.exhaust = m_ui->RadioButton_Exhaust->isChecked();
-    form.humiditySensor = m_ui->CheckBox_Humidity_sensor->isChecked();
-    form.relaySensor = m_ui->CheckBox_External_sensor1->isChecked();
-    form.voltageSensor = m_ui->CheckBox_External_sensor2->isChecked();
-    form.humidityPosition = m_ui->TrackBar_Humidity_sensor->value();
-    form.voltagePosition = m_ui->TrackBar_External_sensor2->value();
-    form.turnOffTimer = timeFieldText(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor);
-    form.nightTimer = timeFieldText(m_ui->JvTimeEdit_Timer_night_mode);
-    form.partyTimer = timeFieldText(m_ui->JvTimeEdit_Timer_party_mode);
-    form.exhaustDuo = m_ui->RadioButton_Exhaust_DUO->isChecked();
-    form.supplyExhaustDuo = m_ui->RadioButton_Supply_Exhaust_DUO->isChecked();
+    SettingValues form;
+    form.set(ParamAllowOff, valueInCheckBox(m_ui->CheckBox_Available_OFF_device));
+    form.setHeld(ParamFanDirection, valueInPair(directionPair(), settingRow(ParamFanDirection)));
+    form.set(ParamHumiditySensor, valueInCheckBox(m_ui->CheckBox_Humidity_sensor));
+    form.set(ParamRelaySensor, valueInCheckBox(m_ui->CheckBox_External_sensor1));
+    form.set(ParamVoltageSensor, valueInCheckBox(m_ui->CheckBox_External_sensor2));
+    form.set(ParamHumidityThreshold, valueInSlider(m_ui->TrackBar_Humidity_sensor, settingRow(ParamHumidityThreshold)));
+    form.set(ParamVoltageThreshold, valueInSlider(m_ui->TrackBar_External_sensor2, settingRow(ParamVoltageThreshold)));
+    form.setHeld(ParamTurnOffTimer, valueInTimeField(m_ui->JvTimeEdit_Timer_after_reacting_any_sensor));
+    form.setHeld(ParamNightTimer, valueInTimeField(m_ui->JvTimeEdit_Timer_night_mode));
+    form.setHeld(ParamPartyTimer, valueInTimeField(m_ui->JvTimeEdit_Timer_party_mode));
+    form.setHeld(ParamHumidityScenario, valueInPair(scenarioPair(), settingRow(ParamHumidityScenario)));
     return form;
+}
+
+RadioPair FanPage::directionPair() const
+{
+    return {m_ui->RadioButton_Supply, m_ui->RadioButton_Exhaust};
+}
+
+RadioPair FanPage::scenarioPair() const
+{
+    return {m_ui->RadioButton_Supply_Exhaust_DUO, m_ui->RadioButton_Exhaust_DUO};
 }
 
 void FanPage::showHumidityThreshold()

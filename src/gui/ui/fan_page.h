@@ -2,7 +2,7 @@
 
 #include "core/device/unit_model.h"
 #include "core/settings/form_mapping.h"
-#include "core/settings/operations.h"
+#include "gui/ui/setting_controls.h"
 
 #include <QWidget>
 
@@ -30,8 +30,8 @@ class FanPage : public QWidget {
     // Paints a fan field; false for a field of another page.
     bool showUpdate(const FormUpdate& update);
 
-    // The page as the apply reads it.
-    FanForm form() const;
+    // The page as the apply reads it, in the unit's values.
+    SettingValues form() const;
 
   signals:
     void applyClicked();
@@ -41,6 +41,9 @@ class FanPage : public QWidget {
     void showVoltageThreshold();
 
   private:
+    RadioPair directionPair() const;
+    RadioPair scenarioPair() const;
+
     const std::unique_ptr<Ui::FanPage> m_ui;
     int m_languageIndex = 0;
 };

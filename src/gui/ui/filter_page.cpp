@@ -2,6 +2,7 @@
 
 #include "ui_filter_page.h"
 
+#include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "gui/ui/form_painting.h"
 
@@ -29,9 +30,9 @@ void FilterPage::showFilterTimer(std::uint32_t seconds)
 
 bool FilterPage::showUpdate(const FormUpdate& update)
 {
-    if (update.field != FormField::FilterTimer)
+    if (update.code != ParamFilterTimer)
         return false;
-    showFilterTimer(update.number);
+    showFilterTimer(static_cast<std::uint32_t>(std::get<int>(update.value)));
     return true;
 }
 

@@ -27,10 +27,4 @@ void setCaptions(std::initializer_list<Caption> captions, int languageIndex)
     }
 }
 
-void selectPair(const std::optional<int>& choice, QAbstractButton* forOne, QAbstractButton* forZero)
-{
-    if (choice)
-        (*choice == 1 ? forOne : forZero)->setChecked(true);
-}
-
 } // namespace kavlo

@@ -3,10 +3,8 @@
 #include <QString>
 
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
-class QAbstractButton;
 class QWidget;
 
 // What the window and its pages share to paint the session's form values.
@@ -25,9 +23,5 @@ struct Caption {
 };
 
 void setCaptions(std::initializer_list<Caption> captions, int languageIndex);
-
-// Choice 1 selects one button of a pair, 0 the other; selecting runs the button's rule when it
-// was not selected before.
-void selectPair(const std::optional<int>& choice, QAbstractButton* forOne, QAbstractButton* forZero);
 
 } // namespace kavlo

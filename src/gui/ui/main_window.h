@@ -86,8 +86,8 @@ class MainWindow : public QWidget, private SessionListener {
     void showUpdate(const FormUpdate& update);
     void showMessage(int textId, MessageKind kind = MessageKind::Warning);
     void showNoUnit();
-    void reportApplyStop(std::optional<ApplyStop> stop);
-    WifiForm wifiForm() const;
+    void reportApplyStop(std::optional<SettingStop> stop);
+    SettingValues wifiForm() const;
 
     const std::unique_ptr<Ui::MainWindow> m_ui;
     const FormServices m_services;

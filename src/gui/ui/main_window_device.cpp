@@ -2,8 +2,10 @@
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
+#include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "gui/ui/form_painting.h"
+#include "gui/ui/setting_controls.h"
 #include "gui/ui/window_style.h"
 
 #include <QTimer>
@@ -96,20 +98,23 @@ void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
 // one page.
 void MainWindow::showUpdate(const FormUpdate& update)
 {
-    switch (update.field) {
-    case FormField::Role:
-        selectPair(update.choice, m_ui->RadioButton_slave, m_ui->RadioButton_master);
+    switch (update.code) {
+    case ParamDeviceMode:
+        showInPair({m_ui->RadioButton_master, m_ui->RadioButton_slave}, settingRow(ParamDeviceMode), update.value);
         break;
-    case FormField::ConnectionType:
-        selectPair(update.choice, m_ui->RadioButton_with_router, m_ui->RadioButton_without_router);
+    case ParamConnectionType:
+        showInPair({m_ui->RadioButton_without_router, m_ui->RadioButton_with_router}, settingRow(ParamConnectionType),
+                   update.value);
         break;
-    case FormField::SerialNumber:
-        m_ui->Label_Serial_number->setText(fromPayload(update.text));
+    case ParamSerialNumber: {
+        const std::string& serial = std::get<std::string>(update.value);
+        m_ui->Label_Serial_number->setText(fromPayload(serial));
         if (const UnitEntry* unit = m_session.selectedUnit()) {
-            m_serials[unit->id] = fromPayload(update.text);
+            m_serials[unit->id] = fromPayload(serial);
             describeUnitEntry(m_session.selectedIndex());
         }
         break;
+    }
     default:
         if (!m_ui->Wi_Fi->showUpdate(update) && !m_ui->Fan->showUpdate(update))
             m_ui->Filter->showUpdate(update);

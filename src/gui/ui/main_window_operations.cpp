@@ -3,18 +3,23 @@
 #include "gui/ui/main_window.h"
 #include "ui_main_window.h"
 
+#include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/form_painting.h"
 #include "gui/ui/notifier.h"
+#include "gui/ui/setting_controls.h"
 
 #include <QCloseEvent>
 
 namespace kavlo {
 
-WifiForm MainWindow::wifiForm() const
+SettingValues MainWindow::wifiForm() const
 {
-    WifiForm form = m_ui->Wi_Fi->form();
-    form.master = m_ui->RadioButton_master->isChecked();
-    form.withRouter = m_ui->RadioButton_with_router->isChecked();
+    SettingValues form = m_ui->Wi_Fi->form();
+    form.setHeld(ParamDeviceMode, valueInPair({m_ui->RadioButton_master, m_ui->RadioButton_slave},
+                                              settingRow(ParamDeviceMode)));
+    form.setHeld(ParamConnectionType, valueInPair({m_ui->RadioButton_without_router, m_ui->RadioButton_with_router},
+                                                  settingRow(ParamConnectionType)));
     return form;
 }
 
@@ -41,47 +46,12 @@ void MainWindow::applyFanSettings()
     reportApplyStop(m_session.applyFan(m_ui->Fan->form()));
 }
 
-void MainWindow::reportApplyStop(std::optional<ApplyStop> stop)
+void MainWindow::reportApplyStop(std::optional<SettingStop> stop)
 {
-    if (!stop) {
+    if (!stop)
         showNoUnit();
-        return;
-    }
-    // A setting without a value is named by the caption the user sees above it.
-    auto noValue = [this](int captionId) {
-        m_services.notifier.showMessage(textOf(kMessageNoValueChosen) + textOf(captionId));
-    };
-    switch (*stop) {
-    case ApplyStop::None:
-        break;
-    case ApplyStop::NameEmpty:
-        showMessage(570);
-        break;
-    case ApplyStop::PasswordTooShort:
-        showMessage(580);
-        break;
-    case ApplyStop::NameTooLong:
-        showMessage(kavlo::kMessageNameTooLong);
-        break;
-    case ApplyStop::PasswordTooLong:
-        showMessage(kavlo::kMessagePasswordTooLong);
-        break;
-    case ApplyStop::NoChannel:
-        noValue(210);
-        break;
-    case ApplyStop::NoSlaveNumber:
-        noValue(240);
-        break;
-    case ApplyStop::BadTurnOffTimer:
-        noValue(450);
-        break;
-    case ApplyStop::BadNightTimer:
-        noValue(460);
-        break;
-    case ApplyStop::BadPartyTimer:
-        noValue(470);
-        break;
-    }
+    else if (*stop)
+        m_services.notifier.showMessage(fromUtf8(stopMessage(*stop, m_languageIndex)));
 }
 
 void MainWindow::searchNetworks()

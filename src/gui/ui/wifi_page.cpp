@@ -3,6 +3,7 @@
 
 #include "ui_wifi_page.h"
 
+#include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "core/session/unit_session.h"
 #include "gui/ui/form_painting.h"
@@ -21,36 +22,9 @@ constexpr char kTypingLimit[] = "typingLimit";
 // The raw bytes of a network name the search listed, kept with its list item.
 constexpr int kNameBytesRole = Qt::UserRole;
 
-// The Wi-Fi tab for one pair of choices. Every layout handler ends in this state for its pair,
-// whatever order the clicks came in.
-struct WifiLayout {
-    bool name, security, channel, masterAddress, gateway, slaveAddress, slaveNumber, wifiState, masterState;
-};
-
-WifiLayout layoutFor(bool master, bool withoutRouter)
+bool shownIn(std::uint8_t code, WifiLayout layout)
 {
-    if (master && withoutRouter)
-        return {false, true, true, false, true, false, false, false, false};
-    if (master)
-        return {true, false, false, true, true, false, false, true, false};
-    if (withoutRouter)
-        return {true, false, false, false, false, false, true, true, true};
-    return {true, false, false, true, false, true, true, true, true};
-}
-
-void setListIndex(QComboBox* list, const std::optional<int>& choice)
-{
-    if (choice)
-        list->setCurrentIndex(*choice >= 0 && *choice < list->count() ? *choice : -1);
-}
-
-std::optional<int> selectedNumber(const QComboBox* list)
-{
-    if (list->currentIndex() < 0)
-        return std::nullopt;
-    bool ok = false;
-    const int number = list->currentText().toInt(&ok);
-    return ok ? std::optional<int>(number) : std::nullopt;
+    return (settingRow(code).layouts & layout) != 0;
 }
 
 } // namespace
@@ -65,10 +39,10 @@ WifiPage::WifiPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui:
     // The limits are for typing. A unit may report a longer name or password; it is shown whole
     // (showUncut), since cutting it on screen would write the cut value back at the next apply.
     // As the user shortens such a text, the limit follows it down.
-    for (const auto& typed :
-         {std::pair{m_ui->ComboBox_Wi_Fi_name->lineEdit(), 32}, std::pair{m_ui->Edit_Password, 60}}) {
+    for (const auto& typed : {std::pair{m_ui->ComboBox_Wi_Fi_name->lineEdit(), ParamWifiName},
+                              std::pair{m_ui->Edit_Password, ParamWifiPassword}}) {
         QLineEdit* edit = typed.first;
-        const int limit = typed.second;
+        const int limit = settingRow(typed.second).text.maxCharacters;
         edit->setMaxLength(limit);
         edit->setProperty(kTypingLimit, limit);
         connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
@@ -130,19 +104,21 @@ void WifiPage::showMode(bool master, bool withoutRouter, bool passwordAllowed)
 
 void WifiPage::applyLayout()
 {
-    const WifiLayout layout = layoutFor(m_master, m_withoutRouter);
+    const WifiLayout layout = wifiLayout(m_master ? 1 : 0, m_withoutRouter ? 2 : 1);
     m_ui->Label_Password->setText(textIn(passwordCaptionId(m_master, m_withoutRouter), m_languageIndex));
-    m_ui->Panel_Wi_Fi_name->setVisible(layout.name);
-    m_ui->Label_type_security->setVisible(layout.security);
-    m_ui->ComboBox_Security_WI_FI->setVisible(layout.security);
-    m_ui->Panel_Wi_Fi_channel->setVisible(layout.channel);
-    m_ui->Panel_IP_Master->setVisible(layout.masterAddress);
-    m_ui->Label_Gateway->setVisible(layout.gateway);
-    m_ui->JvGateway->setVisible(layout.gateway);
-    m_ui->Panel_IP_Slave->setVisible(layout.slaveAddress);
-    m_ui->Panel_Number_of_slave->setVisible(layout.slaveNumber);
-    m_ui->Panel_Wi_Fi_State_connection->setVisible(layout.wifiState);
-    m_ui->Panel_Master_State_connection->setVisible(layout.masterState);
+    m_ui->Panel_Wi_Fi_name->setVisible(shownIn(ParamWifiName, layout));
+    m_ui->Label_type_security->setVisible(shownIn(ParamWifiSecurity, layout));
+    m_ui->ComboBox_Security_WI_FI->setVisible(shownIn(ParamWifiSecurity, layout));
+    m_ui->Panel_Wi_Fi_channel->setVisible(shownIn(ParamWifiChannel, layout));
+    m_ui->Panel_IP_Master->setVisible(shownIn(ParamMasterAddress, layout));
+    m_ui->Label_Gateway->setVisible(shownIn(ParamGatewayAddress, layout));
+    m_ui->JvGateway->setVisible(shownIn(ParamGatewayAddress, layout));
+    m_ui->Panel_IP_Slave->setVisible(shownIn(ParamSlaveAddress, layout));
+    m_ui->Panel_Number_of_slave->setVisible(shownIn(ParamSlaveNumber, layout));
+    // The unit's own Wi-Fi state means nothing while it opens the network itself; the link to a
+    // master only for a slave.
+    m_ui->Panel_Wi_Fi_State_connection->setVisible(layout != MasterOwnNetwork);
+    m_ui->Panel_Master_State_connection->setVisible((layout & kSlaveLayouts) != 0);
 }
 
 // In the master's own network an open security needs no password. The role and connection
@@ -175,46 +151,46 @@ void WifiPage::copyMasterAddressToGateway()
 
 bool WifiPage::showUpdate(const FormUpdate& update)
 {
-    const std::optional<int>& choice = update.choice;
-    switch (update.field) {
-    case FormField::WifiName:
-        m_nameFromUnit = unitText(update.text);
+    const SettingValue& value = update.value;
+    const auto bytes = [&value] { return std::get<std::string>(value); };
+    switch (update.code) {
+    case ParamWifiName:
+        m_nameFromUnit = unitText(bytes());
         showUncut(m_ui->ComboBox_Wi_Fi_name->lineEdit(), QString::fromStdString(m_nameFromUnit.shown));
         break;
-    case FormField::WifiPassword:
-        m_passwordFromUnit = unitText(update.text);
+    case ParamWifiPassword:
+        m_passwordFromUnit = unitText(bytes());
         showUncut(m_ui->Edit_Password, QString::fromStdString(m_passwordFromUnit.shown));
         break;
-    case FormField::SlaveNumber:
-        setListIndex(m_ui->ComboBox_Number_Slave, choice);
+    case ParamSlaveNumber:
+        showInList(m_ui->ComboBox_Number_Slave, settingRow(ParamSlaveNumber), value);
         break;
-    case FormField::SlaveIpMode:
-        if (choice)
-            m_ui->ComboBox_IP_Slave->setCurrentIndex(*choice);
+    case ParamSlaveIpMode:
+        showInList(m_ui->ComboBox_IP_Slave, settingRow(ParamSlaveIpMode), value);
+        // The list's rule runs whatever the unit reported, as a change of the list would.
         slaveAddressModeChanged();
         break;
-    case FormField::SlaveAddress:
-        m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(update.text));
+    case ParamSlaveAddress:
+        m_ui->JvIPAddress_IP_Slave->setText(QString::fromStdString(addressText(bytes())));
         break;
-    case FormField::MasterAddress:
-        m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(update.text));
+    case ParamMasterAddress:
+        m_ui->JvIPAddress_IP_Master->setText(QString::fromStdString(addressText(bytes())));
         break;
-    case FormField::Gateway:
-        m_ui->JvGateway->setText(QString::fromStdString(update.text));
+    case ParamGatewayAddress:
+        m_ui->JvGateway->setText(QString::fromStdString(addressText(bytes())));
         break;
-    case FormField::Channel:
-        setListIndex(m_ui->ComboBox_Wi_Fi_channel, choice);
+    case ParamWifiChannel:
+        showInList(m_ui->ComboBox_Wi_Fi_channel, settingRow(ParamWifiChannel), value);
         break;
-    case FormField::Security:
-        if (choice)
-            m_ui->ComboBox_Security_WI_FI->setCurrentIndex(*choice);
+    case ParamWifiSecurity:
+        showInList(m_ui->ComboBox_Security_WI_FI, settingRow(ParamWifiSecurity), value);
         securityChanged();
         break;
-    case FormField::WifiLink:
-        showLinkState(m_ui->Panel_Wi_Fi_State_connection, choice == 1, 270, 280);
+    case ParamWifiLinkState:
+        showLinkState(m_ui->Panel_Wi_Fi_State_connection, std::get<int>(value) != 0, 270, 280);
         break;
-    case FormField::MasterLink:
-        showLinkState(m_ui->Panel_Master_State_connection, choice == 1, 290, 300);
+    case ParamMasterLinkState:
+        showLinkState(m_ui->Panel_Master_State_connection, std::get<int>(value) != 0, 290, 300);
         break;
     default:
         return false;
@@ -234,18 +210,22 @@ void WifiPage::showLinkState(QLabel* panel, bool connected, int connectedText, i
     setBackgroundColour(panel, connected ? kStatusLime : kStatusRed);
 }
 
-WifiForm WifiPage::form() const
+SettingValues WifiPage::form() const
 {
-    WifiForm form;
-    form.name = nameBytesToSend();
-    form.password = bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString());
-    form.channel = selectedNumber(m_ui->ComboBox_Wi_Fi_channel);
-    form.securityIndex = m_ui->ComboBox_Security_WI_FI->currentIndex();
-    form.slaveNumber = selectedNumber(m_ui->ComboBox_Number_Slave);
-    form.slaveIpModeIndex = m_ui->ComboBox_IP_Slave->currentIndex();
-    form.masterAddress = m_ui->JvIPAddress_IP_Master->octets();
-    form.slaveAddress = m_ui->JvIPAddress_IP_Slave->octets();
-    form.gateway = m_ui->JvGateway->octets();
+    SettingValues form;
+    const auto setAddress = [&form](std::uint8_t code, const Ipv4AddressEdit* field) {
+        const auto octets = field->octets();
+        form.set(code, std::string(octets.begin(), octets.end()));
+    };
+    form.set(ParamWifiName, nameBytesToSend());
+    form.set(ParamWifiPassword, bytesToSend(m_passwordFromUnit, m_ui->Edit_Password->text().toStdString()));
+    form.setHeld(ParamWifiChannel, valueInList(m_ui->ComboBox_Wi_Fi_channel, settingRow(ParamWifiChannel)));
+    form.setHeld(ParamWifiSecurity, valueInList(m_ui->ComboBox_Security_WI_FI, settingRow(ParamWifiSecurity)));
+    form.setHeld(ParamSlaveNumber, valueInList(m_ui->ComboBox_Number_Slave, settingRow(ParamSlaveNumber)));
+    form.setHeld(ParamSlaveIpMode, valueInList(m_ui->ComboBox_IP_Slave, settingRow(ParamSlaveIpMode)));
+    setAddress(ParamMasterAddress, m_ui->JvIPAddress_IP_Master);
+    setAddress(ParamSlaveAddress, m_ui->JvIPAddress_IP_Slave);
+    setAddress(ParamGatewayAddress, m_ui->JvGateway);
     return form;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/device/unit_text.h"
 #include "core/settings/form_mapping.h"
-#include "core/settings/operations.h"
+#include "gui/ui/setting_controls.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,8 +41,9 @@ class WifiPage : public QWidget {
     // No unit: both connection panels show lost.
     void showLinksLost();
 
-    // The page as the apply reads it; the role and connection type are the window's.
-    WifiForm form() const;
+    // The page as the apply reads it, in the unit's values; the role and connection type are the
+    // window's.
+    SettingValues form() const;
 
     // A search: the name field waits for the first name found and gets the typed name back when
     // the search ends without one.
