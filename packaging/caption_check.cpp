@@ -4,8 +4,9 @@
 // never installed.
 //   kavlo-rx4-caption-check    (QT_QPA_PLATFORM=offscreen where there is no display)
 #include "app/version.h"
+#include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
-#include "gui/app/qsettings_language_store.h"
+#include "gui/app/window_services.h"
 #include "gui/device/null_controller.h"
 #include "gui/session/qt_clock.h"
 #include "gui/ui/caption_fit.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -35,11 +37,11 @@ int main(int argc, char* argv[])
     kavlo::NullController controller;
     PrintingNotifier notifier;
     kavlo::QtClock clock;
-    kavlo::QSettingsLanguageStore languageStore;
+    const std::unique_ptr<kavlo::LanguageStore> languageStore = kavlo::makeUserLanguageStore();
     int misfits = 0;
     for (int language = 0; language < kavlo::kLanguageCount; ++language) {
         kavlo::MainWindow form(
-            {controller, notifier, clock, languageStore, language, QString::fromLatin1(kavlo::kProgramVersion)});
+            {controller, notifier, clock, *languageStore, language, QString::fromLatin1(kavlo::kProgramVersion)});
         for (const kavlo::CaptionMisfit& misfit : kavlo::captionMisfits(form)) {
             std::cout << kavlo::kLanguageItems[static_cast<std::size_t>(language)] << ' '
                       << misfit.control.toStdString() << " \"" << misfit.caption.toStdString() << "\" needs "

@@ -1,12 +1,16 @@
 // The demo where there is no Qt (the Windows build): the commands against simulated units.
 #include "cli/commands.h"
+#include "core/app/program_text.h"
 #include "sim/demo_command.h"
 
 #include <cstdio>
 #include <string>
 
-int main(int argc, char* argv[])
+int main(int systemArgc, char* systemArgv[])
 {
+    kavlo::ProgramText text(systemArgc, systemArgv);
+    const int argc = text.argc();
+    char** argv = text.argv();
     kavlo::sim::DemoCommand demo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

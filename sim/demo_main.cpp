@@ -2,6 +2,7 @@
 // without a unit.
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
+#include "core/app/program_text.h"
 #include "sim/demo_command.h"
 #include "gui/app/startup.h"
 #include "sim/sim_controller.h"
@@ -12,12 +13,16 @@
 #include <QTabWidget>
 
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTextStream>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -29,6 +34,7 @@ struct DemoOptions {
     std::string units = "calyx,duo";
     std::optional<std::string> trace;
     std::optional<QString> screenshot;
+    std::optional<QString> controls;
     std::optional<int> tab;
     std::optional<int> language;
     std::optional<std::string> markRoot;
@@ -41,8 +47,9 @@ struct DemoOptions {
 void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
-               "                      [--tab 0-3] [--language 0-9] [--read] [--script]\n"
+               "                      [--controls FILE] [--tab 0-3] [--language 0-9] [--read] [--script]\n"
                "                      [--mark-root DIR] [--usb-timing] [COMMAND [OPTIONS]]\n"
+               "  --controls FILE  with --screenshot: every control shown, its place and caption, one a line\n"
                "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n"
                "  --usb-timing     every report takes 1 ms on the bus each way, as with a real unit\n",
                stderr);
@@ -80,7 +87,9 @@ std::optional<DemoOptions> parse(int argc, char** argv)
         } else if (arg == "--trace" && hasValue) {
             options.trace = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
-            options.screenshot = QString::fromLocal8Bit(argv[++i]);
+            options.screenshot = QString::fromUtf8(argv[++i]);
+        } else if (arg == "--controls" && hasValue) {
+            options.controls = QString::fromUtf8(argv[++i]);
         } else if (arg == "--tab" && hasValue) {
             if (!(options.tab = number(argv[++i], 3)))
                 return std::nullopt;
@@ -99,7 +108,7 @@ class PrintingNotifier final : public kavlo::Notifier {
 public:
     void deliver(const QString& text, kavlo::MessageKind) override
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        std::cerr << "message: " << text.toStdString() << '\n';
     }
 };
 
@@ -125,6 +134,32 @@ void pick(kavlo::MainWindow& window, const char* list, int index)
     auto* combo = window.findChild<QComboBox*>(QString::fromLatin1(list));
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+// Every control the user sees, by name, with its place in the window and its caption, one a line:
+// how the window's layout on one system is compared with another's.
+bool writeControls(const QWidget& window, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "window 0 0 " << window.width() << ' ' << window.height() << '\n';
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        const QString name = control->objectName();
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !control->isVisibleTo(&window))
+            continue;
+        const QPoint place = control->mapTo(&window, QPoint(0, 0));
+        QString caption;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            caption = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(control))
+            caption = label->text();
+        out << name << ' ' << place.x() << ' ' << place.y() << ' ' << control->width() << ' ' << control->height()
+            << ' ' << caption.replace(QLatin1Char('\n'), QStringLiteral("\\n")) << '\n';
+    }
+    out.flush();
+    return out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
 }
 
 // One of everything a user does, through the same controls as the clicks, each step carried to
@@ -158,8 +193,11 @@ void runSession(kavlo::MainWindow& window, kavlo::sim::SimController& controller
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int systemArgc, char* systemArgv[])
 {
+    kavlo::ProgramText text(systemArgc, systemArgv);
+    const int argc = text.argc();
+    char** argv = text.argv();
     const auto demo = parse(argc, argv);
     if (!demo) {
         usage();
@@ -222,8 +260,11 @@ int main(int argc, char* argv[])
                 // One status poll, so the panels and the filter timer show the unit's values.
                 window.session().pollTick();
                 settle(window, *controller);
-                if (demo->screenshot)
-                    QApplication::exit(window.grab().save(*demo->screenshot, "PNG") ? 0 : 1);
+                if (demo->screenshot) {
+                    const bool saved = window.grab().save(*demo->screenshot, "PNG")
+                                       && (!demo->controls || writeControls(window, *demo->controls));
+                    QApplication::exit(saved ? 0 : 1);
+                }
             });
         });
     };

@@ -1,6 +1,6 @@
 # The installed program's command line, run as a real process without a display. A build without
 # the window has its own checks (windows.cmake).
-if(NOT TARGET kavlo-rx4 OR NOT KAVLO_GUI)
+if(NOT TARGET kavlo-rx4 OR NOT KAVLO_QT_TESTS)
   return()
 endif()
 

@@ -1,7 +1,7 @@
 # Fakes and helpers for the tests of the window and its handlers:
 #   kavlo_gtest(my_test my_test.cpp LIBS kavlo_test_support)
 # and include "support/form_harness.h" for a window with a fake controller.
-if(NOT KAVLO_GUI)
+if(NOT KAVLO_QT_TESTS)
   return()
 endif()
 

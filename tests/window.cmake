@@ -1,5 +1,5 @@
 # The window, its own widgets, the single-instance guard, the stored language and start-up.
-if(NOT KAVLO_GUI)
+if(NOT KAVLO_QT_TESTS)
   return()
 endif()
 

@@ -42,8 +42,9 @@ if(NOT WIN32)
 endif()
 
 # The probe carries the program's version resource; the test program has none.
-add_executable(windows_probe platform/windows_probe.cpp ${KAVLO_VERSION_RC})
+add_executable(windows_probe platform/windows_probe.cpp)
 target_link_libraries(windows_probe PRIVATE kavlo_core kavlo_platform kavlo_warnings)
+kavlo_version_resource(windows_probe "Probe of the Windows platform layer")
 
 add_executable(windows_platform_tests platform/windows_platform_test.cpp)
 target_link_libraries(windows_platform_tests PRIVATE kavlo_core kavlo_platform kavlo_cli GTest::gtest_main
@@ -81,10 +82,61 @@ set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backu
 
 # The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
 # where Wine has no HID device.
-add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
-set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+if(TARGET kavlo-rx4-commands)
+  # The ZIP's program has the commands alone; the window's program says that it opens the window.
+  add_test(NAME windows_commands_help COMMAND kavlo-rx4-commands --help)
+  set_tests_properties(windows_commands_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+  add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+  set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "opens the program's window")
+else()
+  add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
+  set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
+endif()
 add_test(NAME windows_program_version COMMAND kavlo-rx4 --version)
 set_tests_properties(windows_program_version PROPERTIES PASS_REGULAR_EXPRESSION "^kavlo-rx4 1\\.0\\.0\\.1\n$")
 add_test(NAME windows_program_list COMMAND kavlo-rx4 list)
 set_tests_properties(windows_program_list PROPERTIES PASS_REGULAR_EXPRESSION "No devices"
-                     ENVIRONMENT "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
+                     ENVIRONMENT "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8" RESOURCE_LOCK windows_program_mark)
+
+# Text in a real Wine console on a pseudo-terminal, in English, Russian and Chinese locales, with
+# Cyrillic and Chinese names and file names: what the console shows and what reaches the unit.
+find_package(Python3 COMPONENTS Interpreter)
+find_program(KAVLO_LOCALEDEF localedef)
+if(Python3_FOUND AND KAVLO_LOCALEDEF AND KAVLO_WINE)
+  add_test(NAME windows_console_text
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows_console_test.py ${KAVLO_WINE}
+                   ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_BINARY_DIR}/locales $<TARGET_FILE:kavlo-rx4-demo>
+                   $<TARGET_FILE:kavlo-rx4>)
+  set_tests_properties(windows_console_text PROPERTIES TIMEOUT 600 RESOURCE_LOCK windows_program_mark)
+endif()
+
+# The window under Wine, on the virtual screen scripts/windows runs the tests on (skipped without
+# one): the scripted session, every tab and the language beside the build machine's own demo; the
+# captions with Wine's fonts; a second copy and WM_CLOSE. One at a time: they share the screen,
+# the registry and the program's marks.
+if(NOT KAVLO_GUI OR NOT Python3_FOUND)
+  return()
+endif()
+set(KAVLO_LINUX_DEMO "" CACHE FILEPATH "The build machine's kavlo-rx4-demo, the window the Windows one is compared with")
+set(window_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows_window_test.py)
+set(window_environment "WINE=${KAVLO_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+set(window_tests windows_window_instance windows_window_captions)
+add_test(NAME windows_window_instance COMMAND ${window_test} instance $<TARGET_FILE:kavlo-rx4>)
+# Every caption fits its control in all ten languages, in the font Wine draws the window with.
+add_executable(kavlo-rx4-caption-check ${PROJECT_SOURCE_DIR}/packaging/caption_check.cpp)
+target_link_libraries(kavlo-rx4-caption-check PRIVATE kavlo_gui kavlo_warnings)
+add_test(NAME windows_window_captions COMMAND ${window_test} captions $<TARGET_FILE:kavlo-rx4-caption-check>)
+if(EXISTS "${KAVLO_LINUX_DEMO}")
+  add_test(NAME windows_window_session COMMAND ${window_test} session $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO})
+  add_test(NAME windows_window_layout
+           COMMAND ${window_test} layout $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO} ${CMAKE_BINARY_DIR}/window-pictures)
+  add_test(NAME windows_window_language COMMAND ${window_test} language $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO})
+  list(APPEND window_tests windows_window_session windows_window_layout windows_window_language)
+endif()
+# The setup program installed silently, the installed program run, and uninstalled again.
+if(TARGET kavlo_setup)
+  add_test(NAME windows_setup COMMAND ${window_test} setup $<TARGET_PROPERTY:kavlo_setup,KAVLO_FILE>)
+  list(APPEND window_tests windows_setup)
+endif()
+set_tests_properties(${window_tests} PROPERTIES ENVIRONMENT "${window_environment}" SKIP_RETURN_CODE 77 TIMEOUT 900
+                     RESOURCE_LOCK windows_program_mark WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -3,6 +3,7 @@
 // of the process to another program.
 #include "app/system_command.h"
 #include "core/app/command_line.h"
+#include "core/app/program_text.h"
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
 
@@ -10,8 +11,11 @@
 
 #include <iostream>
 
-int main(int argc, char* argv[])
+int main(int systemArgc, char* systemArgv[])
 {
+    kavlo::ProgramText text(systemArgc, systemArgv);
+    const int argc = text.argc();
+    char** argv = text.argv();
     if (argc > 1 && kavlo::cli::isCommand(argv[1]))
         return kavlo::runSystemCommand(argc, argv);
     if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))

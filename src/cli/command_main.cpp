@@ -1,8 +1,7 @@
 #include "cli/command_main.h"
 
+#include "core/app/program_text.h"
 #include "core/i18n/language.h"
-
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -27,7 +26,7 @@ int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidContr
     CommandEnvironment env{std::move(makeController), std::move(makeGuard), std::cout, std::cerr, std::cin};
     // The name the user typed, without Windows' ".exe".
     env.program = argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "kavlo-rx4";
-    env.terminal = ::isatty(STDOUT_FILENO) == 1;
+    env.terminal = isTerminal(StandardStream::Output);
     env.language = languageForLocale(systemLanguageCode());
     // The first Ctrl+C ends a watch or a wait in order, so the running batch still completes.
     std::signal(SIGINT, onInterrupt);

@@ -2,6 +2,7 @@
 #include "cli/command_names.h"
 
 #include "cli/unit_settings.h"
+#include "core/app/program_text.h"
 #include "core/device/param_codes.h"
 #include "core/device/frames.h"
 #include "core/device/unit_text.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -480,7 +482,7 @@ void writePrivateFile(const std::string& path, const std::string& contents, bool
 #ifdef _WIN32
     // A new file takes the access of its folder, which in the user's profile is the user's own.
     const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (force ? _O_TRUNC : _O_EXCL);
-    const int fd = ::_open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+    const int fd = ::_wopen(pathFromUtf8(path).c_str(), flags, _S_IREAD | _S_IWRITE);
 #else
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (force ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0600);
@@ -513,7 +515,8 @@ int backupUnit(Conversation& talk, CommandEnvironment& env, const Arguments& arg
     if (args.words.size() != 1)
         throw Failure(kExitUsage, "backup takes one FILE");
     const std::string& path = args.words[0];
-    if (!args.has("--force") && ::access(path.c_str(), F_OK) == 0)
+    std::error_code unreadable;
+    if (!args.has("--force") && std::filesystem::exists(pathFromUtf8(path), unreadable))
         throw Failure(kExitUsage, path + " exists; give --force to overwrite it");
     talk.choose(args);
     talk.read();
@@ -526,7 +529,7 @@ std::string readSmallFile(const std::string& path)
 {
     // A settings file is a few hundred bytes; a larger one is not a settings file.
     constexpr std::size_t kMaxBytes = 1 << 20;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
     if (!file)
         throw Failure(kExitUsage, path + ": " + std::strerror(errno));
     std::string contents(kMaxBytes + 1, '\0');

@@ -43,8 +43,10 @@ TEST(CommandLine, ArgumentListsAndWhatTheyAskFor)
     };
     for (const Case& c : cases) {
         std::string joined;
-        for (const std::string_view argument : c.arguments)
-            joined += " " + std::string(argument);
+        for (const std::string_view argument : c.arguments) {
+            joined += ' ';
+            joined += argument;
+        }
         const CommandLine line = parseCommandLine(c.arguments);
         if (c.misuse.empty()) {
             EXPECT_EQ(line.command, c.command) << joined;

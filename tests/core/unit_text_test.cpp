@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,10 @@ TEST(UnitText, ShowsUtf8AsItIsAndAnythingElseOneCharacterPerByte)
 TEST(UnitText, ALatin1NameReadAndAppliedUnchangedStaysLatin1AndAnEditedOneGoesAsUtf8)
 {
     auto reportOf = [](std::uint8_t code, std::string_view payload) {
-        std::vector<std::uint8_t> data{code, static_cast<std::uint8_t>(payload.size())};
-        data.insert(data.end(), payload.begin(), payload.end());
-        data.resize(64, 0);
+        std::vector<std::uint8_t> data(64, 0);
+        data[0] = code;
+        data[1] = static_cast<std::uint8_t>(payload.size());
+        std::ranges::copy(payload, data.begin() + 2);
         return data;
     };
     const auto name = decodeReport(reportOf(ParamWifiName, "Caf\xE9"));
@@ -101,9 +103,10 @@ TEST(UnitText, ALatin1NameReadAndAppliedUnchangedStaysLatin1AndAnEditedOneGoesAs
 std::vector<std::uint8_t> scanReport(std::string_view line, std::size_t room = 62)
 {
     const std::string_view sent = line.substr(0, room);
-    std::vector<std::uint8_t> data{ParamAtPassThrough, static_cast<std::uint8_t>(sent.size())};
-    data.insert(data.end(), sent.begin(), sent.end());
-    data.resize(room + 2, 0);
+    std::vector<std::uint8_t> data(room + 2, 0);
+    data[0] = ParamAtPassThrough;
+    data[1] = static_cast<std::uint8_t>(sent.size());
+    std::ranges::copy(sent, data.begin() + 2);
     return data;
 }
 

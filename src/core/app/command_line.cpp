@@ -45,7 +45,13 @@ constexpr QtOption kQtOptions[] = {
 
 std::string quoted(std::string_view argument)
 {
-    return "'" + std::string(argument) + "'";
+    // Appended piece by piece: GCC 12 at -O2 misreads the chain of operator+ as an overlapping copy.
+    std::string text;
+    text.reserve(argument.size() + 2);
+    text += '\'';
+    text += argument;
+    text += '\'';
+    return text;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/hidapi/hidapi_backend.h"
 
+#include "platform/windows/wide_text.h"
+
 #include <hidapi.h>
 
 #include <windows.h>
@@ -40,15 +42,6 @@ public:
 private:
     hid_device* m_device;
 };
-
-std::wstring widenUtf8(const std::string& text)
-{
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (length > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
 
 // True when any of these capabilities belongs to a report with an ID.
 template <typename Caps>
