@@ -23,7 +23,7 @@ EXPECTED = {
     "Select device", "Receive current parameters", "Restore default parameters", "Language", "Master",
     "Slave", "No Wi-Fi router", "With Wi-Fi router", "Type of security", "New Wi-Fi password (8 - 60 characters)",
     "Show password", "Wi-Fi channel", "Apply/Save", "Wi-Fi", "Fan", "Filter", "Information", "Turn-off delay timer",
-    "Humidity sensor", "Reset the filter timer", "S/N", "Name of Wi-Fi (1 - 32 characters)", "SLAVE number", "Filter timer", "Version", "Wi-Fi connection",
+    "Humidity sensor", "Reset the filter timer", "S/N", "Name of Wi-Fi (1 - 32 bytes)", "SLAVE number", "Filter timer", "Version", "Wi-Fi connection",
     "Master connection",
 }
 
