@@ -185,12 +185,15 @@ public:
         : m_env(env), m_controller(env.makeController(m_loop)), m_session(*m_controller, m_loop)
     {
         m_session.setListener(this);
+        // Only the unit a command works on is taken from other programs.
+        m_session.setPicksFirstUnit(false);
     }
     ~Conversation() override { m_session.setListener(nullptr); }
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
 
     void unitsChanged() override { ++m_listings; }
+    void unitInUse() override { m_inUse = true; }
     void formChanged(const std::vector<FormUpdate>& updates) override { view.paint(updates); }
     void networkFound(const std::string& name) override
     {
@@ -239,6 +242,7 @@ public:
                     return static_cast<int>(i);
                 // Asking runs the loop: if the list changes meanwhile, every unit is looked at anew.
                 const std::string serial = unit.accessible ? selectAndAskSerial(static_cast<int>(i)) : std::string();
+                m_session.deselect();
                 if ((changed = listing != m_listings))
                     break;
                 judged.insert(unit.id);
@@ -271,9 +275,11 @@ public:
                 index = n - 1;
             } else if (args.values.contains("--serial")) {
                 const std::string& wanted = args.values.at("--serial");
-                for (std::size_t i = 0; i < units.size() && !index; ++i)
+                for (std::size_t i = 0; i < units.size() && !index; ++i) {
                     if (units[i].accessible && selectAndAskSerial(static_cast<int>(i)) == wanted)
                         index = static_cast<int>(i);
+                    m_session.deselect();
+                }
                 if (!index)
                     throw Failure(kExitNoUnit, "no unit with serial number " + wanted + " (see `list`)");
             } else if (units.size() > 1) {
@@ -293,12 +299,14 @@ public:
         requireUnit();
     }
 
-    // The serial number of the unit at index, once it is selected.
+    // The serial number of the unit at index, once it is selected; empty when another program
+    // drives it (inUse() tells).
     std::string selectAndAskSerial(int index)
     {
         view = UnitView{};
+        m_inUse = false;
         m_session.select(index);
-        m_loop.runFor(UnitSession::kAnswerTimeout, [this] { return view.shown.contains(ParamSerialNumber); });
+        m_loop.runFor(UnitSession::kAnswerTimeout, [this] { return view.shown.contains(ParamSerialNumber) || m_inUse; });
         return displayText(view.shown.bytes(ParamSerialNumber));
     }
 
@@ -307,10 +315,13 @@ public:
         const UnitEntry* unit = m_session.selectedUnit();
         return unit && unit->id == m_unitId;
     }
+    bool inUse() const { return m_inUse; }
     void requireUnit() const
     {
         if (!unitThere())
             throw Failure(kExitNoUnit, "the unit was disconnected");
+        if (m_inUse)
+            throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + ": " + std::string(text(kMessageUnitInUse, m_env.language)));
     }
 
     // Runs until every batch has been sent; the unit must stay.
@@ -368,6 +379,7 @@ private:
     std::unique_ptr<HidController> m_controller;
     UnitSession m_session;
     int m_listings = 0;
+    bool m_inUse = false;
     std::uint64_t m_unitId = 0;
     UnitModel m_model = UnitModel::Calyx;
     int m_number = 0;
@@ -386,9 +398,11 @@ int listUnits(Conversation& talk, CommandEnvironment& env)
     bool closed = false;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::string serial = units[i].accessible ? talk.selectAndAskSerial(static_cast<int>(i)) : std::string();
+        // Each unit is given back at once: a list never keeps another program from its unit.
+        talk.session().deselect();
         env.out << listEntry(static_cast<int>(i) + 1) << '\t' << modelName(units[i].model) << '\t'
                 << (serial.empty() ? "-" : serial) << '\t' << units[i].path << '\t'
-                << (units[i].accessible ? "accessible" : "no access") << '\n';
+                << (!units[i].accessible ? "no access" : talk.inUse() ? "in use" : "accessible") << '\n';
         closed = closed || !units[i].accessible;
     }
     if (closed)
@@ -783,15 +797,20 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
         if (!takesWords && !parsed.words.empty())
             throw Failure(kExitUsage, "unexpected " + parsed.words.front());
 
-        // A command and the window never drive a unit at the same time.
+        // Two programs never drive one unit at once: on Linux each unit is locked by the one that
+        // writes to it, so commands, the window and other users' programs may run side by side on
+        // other units. The service program drives units without that lock.
         const std::unique_ptr<InstanceGuard> guard = env.makeGuard ? env.makeGuard() : makeInstanceGuard();
+#ifdef _WIN32
+        // Windows gives no lock of a unit here: a command runs alone, as the window does.
         const InstanceGuard::Mark mark = guard->takeInstanceMark();
         if (mark == InstanceGuard::Mark::HeldByOther)
             throw Failure(kExitNoUnit, "KAVLO RX 4 is running (the window or another command): close it first");
-        if (guard->serviceProgramRunning())
-            throw Failure(kExitNoUnit, std::string(text(590, env.language)));
         if (mark == InstanceGuard::Mark::NoSafePlace)
             env.err << text(kMessageNoMarkPlace, env.language) << '\n';
+#endif
+        if (guard->serviceProgramRunning())
+            throw Failure(kExitNoUnit, std::string(text(590, env.language)));
 
         Conversation talk(env);
         talk.start();

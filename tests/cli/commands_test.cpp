@@ -292,5 +292,31 @@ TEST_F(Commands, WaitTellsUnitsByTheirSerialNumbers)
     EXPECT_EQ(master.byteValue(ParamDeviceMode), 1) << "the master is never written";
 }
 
+// Another program drives the master (another user's, or one run with sudo: here a bus of its own
+// that wrote to it). A command on the master is refused with a message that says so; one on a
+// slave runs beside it, and list always runs and shows which unit is in use.
+TEST_F(Commands, AUnitInUseRefusesASecondProgramAndLeavesTheOthersFree)
+{
+    plugged = {&first, &second};
+    SteadyLoop otherLoop;
+    sim::SimBus otherProgram(otherLoop);
+    otherProgram.plug(first);
+    HidDevice* master = otherProgram.checkOutByIndex(0);
+    ASSERT_TRUE(master->writeFile(std::vector<std::uint8_t>(65, 0)));
+
+    const Outcome refused = run({"status", "--unit", "1"});
+    EXPECT_EQ(refused.status, kExitNoUnit);
+    EXPECT_NE(refused.err.find("unit 1: The unit is in use by another program"), std::string::npos) << refused.err;
+    const Outcome beside = run({"reset-filter", "--unit", "2"});
+    EXPECT_EQ(beside.status, kExitOk) << beside.err;
+    const Outcome listed = run({"list"});
+    EXPECT_EQ(listed.status, kExitOk) << listed.err;
+    EXPECT_NE(listed.out.find("\tin use\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(second.value(ParamSerialNumber)), std::string::npos) << listed.out;
+
+    otherProgram.checkIn(master);
+    EXPECT_EQ(run({"status", "--unit", "1"}).status, kExitOk) << "given back, the unit takes the next program";
+}
+
 } // namespace
 } // namespace kavlo::cli

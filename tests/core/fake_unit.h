@@ -57,6 +57,8 @@ public:
     std::string path() const override { return m_path; }
     std::string plugId() const override { return m_plugId; }
     inline bool writeFile(std::span<const std::uint8_t> report) override;
+    bool inUse() const override { return refusedInUse; }
+    void releaseWriting() override { held = false; }
 
     // How the unit answers a read request.
     VirtualClock::Ms answerDelay = 2;
@@ -67,6 +69,9 @@ public:
     std::vector<Received> received;
     bool present = true;
     bool checkedOut = false;
+    bool heldElsewhere = false; // another program drives the unit
+    bool held = false;          // the program took it by writing, and has not given it back
+    bool refusedInUse = false;
     int checkOuts = 0; // how often the program took a handle on it
 
     // The codes asked for by read requests, in order.
@@ -204,6 +209,10 @@ bool FakeUnit::writeFile(std::span<const std::uint8_t> report)
 {
     if (!present || report.size() < 3)
         return false;
+    refusedInUse = heldElsewhere;
+    if (refusedInUse)
+        return false;
+    held = true;
     const std::uint8_t code = report[1];
     const std::size_t length = std::min<std::size_t>(report[2], report.size() - 3);
     received.push_back({m_clock.now(), code, std::string(report.begin() + 3, report.begin() + 3 + length)});

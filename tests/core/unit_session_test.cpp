@@ -84,8 +84,10 @@ public:
     void searchFoundNothing() override { ++foundNothing; }
     bool filterTimerShown() const override { return filterShown; }
     void idle() override { ++idles; }
+    void unitInUse() override { ++inUse; }
 
     int rebuilds = 0;
+    int inUse = 0;
     std::vector<FormUpdate> updates;
     std::vector<std::string> networks;
     int foundNothing = 0;
@@ -520,6 +522,34 @@ TEST_F(Session, TheSerialNumberRequestWaitsForTheBatchUnderWay)
     EXPECT_EQ(a->received[14], (Received{350, ParamWifiModule, b(1)}));
     EXPECT_EQ(a->received[15], (Received{350, ParamReadRequest, b(ParamSerialNumber)}));
     EXPECT_TRUE(other.received.empty()) << "only the last pick is asked";
+}
+
+// Another program (another user's, or one run with sudo) drives the unit: what this one asks of it
+// is refused as a whole and said once per request of the user, never once per poll; the unit this
+// one turns away from is given back.
+TEST_F(Session, AUnitInUseElsewhereRefusesWholeBatchesAndIsGivenBackWhenLeft)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    session.start();
+    a->heldElsewhere = true;
+    session.applyWifi(masterWithoutRouter());
+    session.readSettings();
+    EXPECT_TRUE(a->received.empty());
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(listener.inUse, 2);
+    clock.runUntil(3500);
+    EXPECT_EQ(listener.inUse, 2) << "polls are refused without a word";
+
+    a->heldElsewhere = false;
+    session.readSettings();
+    clock.runUntil(3900);
+    EXPECT_EQ(a->requests(), kChain);
+    EXPECT_TRUE(a->held);
+    session.select(1);
+    EXPECT_FALSE(a->held) << "a unit turned away from is free for other programs";
+    EXPECT_TRUE(other.held);
+    session.deselect();
+    EXPECT_FALSE(other.held);
 }
 
 TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)

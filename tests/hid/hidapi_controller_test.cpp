@@ -136,6 +136,23 @@ public:
                 return d.lengths;
         return std::nullopt;
     }
+
+    // Who holds each node's lock: a program of the test's, or another (the test sets it).
+    std::map<std::string, std::string> lockedBy;
+
+    std::unique_ptr<DeviceLock> lock(const std::string& path) override
+    {
+        struct Held final : DeviceLock {
+            Held(std::map<std::string, std::string>& table, std::string node) : locks(table), path(std::move(node)) {}
+            ~Held() override { locks.erase(path); }
+            std::map<std::string, std::string>& locks;
+            std::string path;
+        };
+        if (lockedBy.contains(path))
+            return nullptr;
+        lockedBy[path] = "this program";
+        return std::make_unique<Held>(lockedBy, path);
+    }
 };
 
 class FakeWatch final : public DeviceWatch {
@@ -247,6 +264,38 @@ TEST_F(HidapiControllerTest, FirstChangeOnceTheLoopRunsAndOneRebuildPerBurst)
     processEvents();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+// Reading takes a unit from nobody; the first write takes it for this program until it is given
+// back, and a unit another program holds takes nothing and says it is in use.
+TEST_F(HidapiControllerTest, TheFirstWriteTakesTheUnitUntilItIsGivenBack)
+{
+    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")};
+    makeController();
+    controller->start();
+    processEvents();
+    HidDevice* a = controller->checkOutByIndex(0);
+    HidDevice* b = controller->checkOutByIndex(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(m_backend->lockedBy.empty()) << "checking out takes nothing";
+
+    m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
+    const Bytes report(65, 0);
+    EXPECT_TRUE(a->writeFile(report));
+    EXPECT_FALSE(a->inUse());
+    EXPECT_FALSE(b->writeFile(report));
+    EXPECT_TRUE(b->inUse());
+    EXPECT_TRUE(m_backend->node("/dev/hidraw1")->written.empty());
+    EXPECT_EQ(m_backend->lockedBy.at("/dev/hidraw0"), "this program");
+
+    m_backend->lockedBy.erase("/dev/hidraw1");
+    EXPECT_TRUE(b->writeFile(report));
+    EXPECT_FALSE(b->inUse());
+    a->releaseWriting();
+    EXPECT_FALSE(m_backend->lockedBy.contains("/dev/hidraw0"));
+    controller->checkIn(b);
+    EXPECT_TRUE(m_backend->lockedBy.empty()) << "a unit given back by its check-in";
+    controller->checkIn(a);
 }
 
 TEST_F(HidapiControllerTest, WithoutAWatchEnumerationsAreCompared)

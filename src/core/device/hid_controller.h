@@ -31,6 +31,11 @@ public:
     // unit just pulled from the one plugged after it. This tells one plug from every other on the
     // same node (Linux numbers each HID device it ever made); empty where the system gives none.
     virtual std::string plugId() const { return {}; }
+    // True when the last write was refused because another program drives the unit: the first
+    // write takes the device for this program, whatever user runs the other one.
+    virtual bool inUse() const { return false; }
+    // Gives the device back to other programs; the next write takes it again.
+    virtual void releaseWriting() {}
 };
 
 // The set of HID devices on the computer. Implementations deliver every event on the

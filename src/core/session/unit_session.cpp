@@ -136,7 +136,7 @@ void UnitSession::devicesChanged()
     const auto kept = std::ranges::find(m_units, selectedId, &UnitEntry::id);
     if (selectedId != 0 && kept != m_units.end())
         m_selected = static_cast<int>(kept - m_units.begin());
-    else if (!m_units.empty())
+    else if (!m_units.empty() && m_picksFirstUnit)
         select(0);
 
     std::vector<std::uint64_t> ids;
@@ -172,9 +172,13 @@ void UnitSession::select(int index)
     if (index < 0 || index >= static_cast<int>(m_units.size()))
         return;
     // A unit the user turns away from mid-search is not left in pass-through: its search ends.
-    if (const UnitEntry* before = selectedUnit(); before && index != m_selected && searchUnderWay())
-        endSearchOn(before->id);
+    const UnitEntry* before = selectedUnit();
+    const std::uint64_t beforeId = before ? before->id : 0;
+    if (before && index != m_selected && searchUnderWay())
+        endSearchOn(beforeId);
     m_selected = index;
+    if (beforeId != 0)
+        releaseIfDone(beforeId);
     // Only the selected unit's answer is taken in: a request for an earlier pick is of no use.
     std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
     Batch batch;
@@ -182,6 +186,30 @@ void UnitSession::select(int index)
     batch.isSerialRequest = true;
     batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(ParamSerialNumber)), {}});
     enqueue(std::move(batch));
+}
+
+void UnitSession::deselect()
+{
+    const UnitEntry* before = selectedUnit();
+    if (!before)
+        return;
+    const std::uint64_t beforeId = before->id;
+    if (searchUnderWay())
+        endSearchOn(beforeId);
+    m_selected = -1;
+    std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
+    releaseIfDone(beforeId);
+}
+
+// A unit is held only while this program works with it: selected, or with batches still to send.
+void UnitSession::releaseIfDone(std::uint64_t unitId)
+{
+    const UnitEntry* selected = selectedUnit();
+    const auto forUnit = [unitId](const Batch& batch) { return batch.unitId == unitId; };
+    if ((selected && selected->id == unitId) || (m_running && forUnit(*m_running)) || std::ranges::any_of(m_queue, forUnit))
+        return;
+    if (HidDevice* device = deviceOf(unitId))
+        device->releaseWriting();
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
@@ -416,7 +444,11 @@ void UnitSession::advance()
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
-            sendParameter(deviceOf(m_running->unitId), step.code, step.payload);
+            if (HidDevice* device = deviceOf(m_running->unitId);
+                !sendParameter(device, step.code, step.payload) && device && device->inUse()) {
+                refuseRunningBatch();
+                return;
+            }
             // A USB write takes about a millisecond: a long run of them goes out a few at a time,
             // with the window's own events in between, and in the same order.
             if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
@@ -455,6 +487,30 @@ void UnitSession::advance()
         endRunningBatch();
 }
 
+// Another program drives the unit: nothing of this one's may go to it now, neither the rest of
+// the batch nor what waits behind it, and a search on it ends without its end sequence.
+void UnitSession::refuseRunningBatch()
+{
+    const std::uint64_t unitId = m_running->unitId;
+    bool tell = !m_running->isPoll;
+    std::erase_if(m_queue, [unitId, &tell](const Batch& batch) {
+        tell = tell || (batch.unitId == unitId && !batch.isPoll);
+        return batch.unitId == unitId;
+    });
+    const UnitEntry* selected = selectedUnit();
+    if (selected && selected->id == unitId) {
+        m_searchRepeatTimer.switchOff();
+        m_searchFinishTimer.switchOff();
+        if (m_searchGiveUp != 0) {
+            m_clock.cancel(m_searchGiveUp);
+            m_searchGiveUp = 0;
+        }
+    }
+    if (tell && m_listener)
+        m_listener->unitInUse();
+    endRunningBatch();
+}
+
 void UnitSession::endRunningBatch()
 {
     if (m_answerTimeout != 0) {
@@ -462,8 +518,11 @@ void UnitSession::endRunningBatch()
         m_answerTimeout = 0;
     }
     m_awaited.reset();
+    const std::uint64_t unitId = m_running ? m_running->unitId : 0;
     m_running.reset();
     ++m_runSerial;
+    if (unitId != 0)
+        releaseIfDone(unitId);
     runNext();
 }
 

@@ -45,6 +45,8 @@ public:
     virtual bool filterTimerShown() const { return false; }
     // Every batch has been sent and nothing waits: what finishThen() waits for.
     virtual void idle() {}
+    // Another program drives the unit, so what was asked of it was not sent (a poll is not told).
+    virtual void unitInUse() {}
 };
 
 // A unit found on the bus, in list order.
@@ -92,6 +94,12 @@ public:
     // The user's pick: the unit is selected and asked for its serial number, through the queue
     // like every other request.
     void select(int index);
+    // No unit is selected; the one that was is given back to other programs once its batches
+    // are sent.
+    void deselect();
+    // Whether a new list selects its first unit when none is selected (the window's way); the
+    // command line picks the unit itself, so other units stay free for other programs.
+    void setPicksFirstUnit(bool picks) { m_picksFirstUnit = picks; }
 
     const SettingsRecord& record() const { return m_record; }
 
@@ -151,6 +159,8 @@ private:
     void runNext();
     void advance();
     void endRunningBatch();
+    void refuseRunningBatch();
+    void releaseIfDone(std::uint64_t unitId);
     void queueSearchEnd();
     bool searchUnderWay() const;
     void endSearchOn(std::uint64_t unitId);
@@ -166,6 +176,7 @@ private:
     std::vector<UnitEntry> m_units;
     int m_selected = -1;
     std::uint64_t m_lastUnitId = 0;
+    bool m_picksFirstUnit = true;
     bool m_listed = false; // the first list has been told
     bool m_noAccessTold = false;
     SettingsRecord m_record;

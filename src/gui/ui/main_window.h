@@ -69,6 +69,7 @@ class MainWindow : public QWidget, private SessionListener {
     void searchFoundNothing() override;
     void searchEnded() override;
     void unitNotAccessible() override;
+    void unitInUse() override;
     bool filterTimerShown() const override;
 
     void setUpLook();

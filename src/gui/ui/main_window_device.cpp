@@ -68,6 +68,13 @@ void MainWindow::unitNotAccessible()
     QTimer::singleShot(0, this, [this] { showMessage(kMessageNoAccess, MessageKind::Error); });
 }
 
+void MainWindow::unitInUse()
+{
+    // A search refused with it has ended.
+    searchEnded();
+    QTimer::singleShot(0, this, [this] { showMessage(kMessageUnitInUse, MessageKind::Error); });
+}
+
 void MainWindow::selectDevice()
 {
     m_session.select(m_ui->ComboBox_Choose_device->currentIndex());
