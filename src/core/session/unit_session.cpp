@@ -212,6 +212,18 @@ void UnitSession::releaseIfDone(std::uint64_t unitId)
         device->releaseWriting();
 }
 
+bool UnitSession::send(HidDevice* device, std::uint8_t code, std::string_view payload)
+{
+    if (sendParameter(device, code, payload) || !device)
+        return true;
+    if (device->inUse())
+        return false;
+    // A unit this user may not open takes nothing, which its entry already tells.
+    if (device->isOpen() && m_listener)
+        m_listener->writeFailed();
+    return true;
+}
+
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
 {
     if (&device != selectedDevice() || data.empty())
@@ -225,7 +237,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
         m_searchRepeatTimer.switchOff();
         m_searchFinishTimer.switchOn();
         if (m_listener)
-            m_listener->networkFound(extractNetworkName(data));
+            m_listener->networkListed(scannedNetwork(data));
         return;
     }
     const auto report = decodeReport(data);
@@ -444,8 +456,7 @@ void UnitSession::advance()
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
-            if (HidDevice* device = deviceOf(m_running->unitId);
-                !sendParameter(device, step.code, step.payload) && device && device->inUse()) {
+            if (!send(deviceOf(m_running->unitId), step.code, step.payload)) {
                 refuseRunningBatch();
                 return;
             }
