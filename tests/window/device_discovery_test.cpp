@@ -281,6 +281,33 @@ TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
     EXPECT_EQ(h.notifier.messages, (QStringList{noAccess, noAccess}));
 }
 
+// Another program (another user's, or one run with sudo) drives the unit: the window's request
+// reaches nothing and the user is told why; once the unit is free the same click reads it.
+TEST(Discovery, AUnitInUseByAnotherProgramRefusesTheWindowWithAMessage)
+{
+    Discovery h;
+    auto& unit = h.plug();
+    const int anotherProgram = 0;
+    ASSERT_TRUE(unit.take(&anotherProgram));
+    ASSERT_TRUE(h.settle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.notifier.messages, QStringList{h.form->textOf(kMessageUnitInUse)}) << "told when it is picked";
+    EXPECT_TRUE(unit.received().empty());
+    h.notifier.messages.clear();
+
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    ASSERT_TRUE(h.settle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(unit.received().empty());
+    EXPECT_EQ(h.notifier.messages, QStringList{h.form->textOf(kMessageUnitInUse)});
+
+    unit.giveBack(&anotherProgram);
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(readRequests(unit.received()).size(), 22u);
+    EXPECT_EQ(h.notifier.messages.size(), 1);
+}
+
 TEST(Discovery, AUnitThatCannotBeCheckedOutIsNotListed)
 {
     FormHarness h;
