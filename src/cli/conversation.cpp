@@ -6,6 +6,7 @@
 #include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -127,8 +128,9 @@ std::optional<int> Conversation::waitForNewUnit(std::chrono::milliseconds limit)
         const auto now = SteadyClock::now();
         if (now >= deadline)
             return std::nullopt;
-        waitFor([&] { return listing != m_listings; }, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                           std::min(deadline - now, SteadyClock::duration(200ms))));
+        // Never 0 ms, which waitFor takes for no limit at all.
+        const auto step = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline - now, SteadyClock::duration(200ms)));
+        waitFor([&] { return listing != m_listings; }, std::max(step, std::chrono::milliseconds(1)));
     }
 }
 
