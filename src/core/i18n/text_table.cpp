@@ -916,6 +916,26 @@ const std::array<const char*, kTextCount> TextTable{{
     "Högst 60 byte: bokstäver utanför A-Z tar 2-4 byte vardera.",
     "Enintään 60 tavua: muut kuin A–Z-kirjaimet vievät kukin 2–4 tavua.",
     // 790
+    "Устройство занято другой программой (другого пользователя или запущенной через sudo). "
+    "Закройте её и повторите попытку.",
+    "The unit is in use by another program (another user's, or one started with sudo). Close it, "
+    "then try again.",
+    "该设备正被另一个程序使用（其他用户的程序，或通过sudo启动的程序）。请关闭该程序后重试。",
+    "Пристрій зайнятий іншою програмою (іншого користувача або запущеною через sudo). Закрийте її "
+    "та спробуйте ще раз.",
+    "Das Gerät wird von einem anderen Programm verwendet (eines anderen Benutzers oder mit sudo "
+    "gestartet). Schließen Sie es und versuchen Sie es erneut.",
+    "Enheden bruges af et andet program (en anden brugers eller et startet med sudo). Luk det, og "
+    "prøv igen.",
+    "Urządzenie jest używane przez inny program (innego użytkownika lub uruchomiony przez sudo). "
+    "Zamknij go i spróbuj ponownie.",
+    "Enheten brukes av et annet program (en annen brukers, eller et startet med sudo). Lukk det og "
+    "prøv igjen.",
+    "Enheten används av ett annat program (en annan användares, eller ett som startats med sudo). "
+    "Stäng det och försök igen.",
+    "Laite on toisen ohjelman käytössä (toisen käyttäjän tai sudolla käynnistetyn). Sulje se ja "
+    "yritä uudelleen.",
+    // 800
     "Восстановить заводские настройки устройства? Все настройки устройства будут заменены заводскими значениями.",
     "Restore the unit's factory settings? Every setting of the unit is replaced by its factory value.",
     "恢复设备的出厂设置？设备的所有设置都将被出厂值替换。",
@@ -926,7 +946,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Gjenopprette enhetens fabrikkinnstillinger? Alle innstillingene på enheten erstattes med fabrikkverdiene.",
     "Återställa enhetens fabriksinställningar? Alla enhetens inställningar ersätts med fabriksvärdena.",
     "Palautetaanko laitteen tehdasasetukset? Kaikki laitteen asetukset korvataan tehdasarvoilla.",
-    // 800
+    // 810
     "Сбросить таймер фильтра? Делайте это только после установки нового фильтра.",
     "Reset the filter timer? Do this only after fitting a new filter.",
     "重置滤网计时器？请仅在安装新滤网后执行此操作。",
@@ -937,7 +957,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nullstille filtertimeren? Gjør dette bare etter at et nytt filter er satt inn.",
     "Återställa filtertimern? Gör det bara efter att ett nytt filter har satts in.",
     "Nollataanko suodatinajastin? Tee tämä vain, kun uusi suodatin on asennettu.",
-    // 810
+    // 820
     "Да",
     "Yes",
     "是",
@@ -948,7 +968,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Ja",
     "Ja",
     "Kyllä",
-    // 820
+    // 830
     "Нет",
     "No",
     "否",
@@ -959,7 +979,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nei",
     "Nej",
     "Ei",
-    // 830
+    // 840
     "Настройки этого устройства не были получены: его собственные значения будут заменены значениями из окна.",
     "This unit's settings have not been received: the unit's own values will be replaced by the ones in the window.",
     "尚未读取此设备的设置：设备自身的值将被窗口中的值替换。",
@@ -970,7 +990,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Innstillingene til denne enheten er ikke hentet: Enhetens egne verdier erstattes av dem i vinduet.",
     "Enhetens inställningar har inte hämtats: Dess egna värden ersätts med dem i fönstret.",
     "Tämän laitteen asetuksia ei ole haettu: laitteen omat arvot korvataan ikkunan arvoilla.",
-    // 840
+    // 850
     "Будут записаны и эти настройки, хотя сейчас вкладка их не показывает:",
     "These settings are written too, although this tab does not show them now:",
     "以下设置也会被写入，尽管此标签页当前未显示它们：",
@@ -981,7 +1001,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Også disse innstillingene skrives, selv om fanen ikke viser dem nå:",
     "Även dessa inställningar skrivs, fast fliken inte visar dem nu:",
     "Myös nämä asetukset kirjoitetaan, vaikka välilehti ei nyt näytä niitä:",
-    // 850
+    // 860
     "Записать значения из окна в устройство?",
     "Write the window's values to the unit?",
     "将窗口中的值写入设备？",
@@ -992,7 +1012,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Skrive vinduets verdier til enheten?",
     "Skriva fönstrets värden till enheten?",
     "Kirjoitetaanko ikkunan arvot laitteeseen?",
-    // 860
+    // 870
     "Настройки Wi-Fi записаны в устройство и прочитаны обратно без изменений.",
     "The Wi-Fi settings were written to the unit and read back unchanged.",
     "Wi-Fi设置已写入设备，读回后没有变化。",
@@ -1003,7 +1023,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Wi-Fi-innstillingene er skrevet til enheten og lest tilbake uendret.",
     "Wi-Fi-inställningarna har skrivits till enheten och lästs tillbaka oförändrade.",
     "Wi-Fi-asetukset kirjoitettiin laitteeseen ja luettiin takaisin muuttumattomina.",
-    // 870
+    // 880
     "Настройки вентилятора записаны в устройство и прочитаны обратно без изменений.",
     "The fan settings were written to the unit and read back unchanged.",
     "风扇设置已写入设备，读回后没有变化。",
@@ -1014,7 +1034,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Vifteinnstillingene er skrevet til enheten og lest tilbake uendret.",
     "Fläktinställningarna har skrivits till enheten och lästs tillbaka oförändrade.",
     "Puhallinasetukset kirjoitettiin laitteeseen ja luettiin takaisin muuttumattomina.",
-    // 880
+    // 890
     "Записано, но устройство возвращает другие значения для: ",
     "Written, but the unit reads back other values for: ",
     "已写入，但设备读回的以下设置的值不同：",
@@ -1025,7 +1045,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Skrevet, men enheten leser tilbake andre verdier for: ",
     "Skrivet, men enheten läser tillbaka andra värden för: ",
     "Kirjoitettu, mutta laite lukee takaisin eri arvot kohteille: ",
-    // 890
+    // 900
     "Отправлено в устройство, но оно не ответило при обратном чтении настроек.",
     "Sent to the unit, but it did not answer when its settings were read back.",
     "已发送到设备，但读回设置时设备没有响应。",
@@ -1036,7 +1056,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Sendt til enheten, men den svarte ikke da innstillingene ble lest tilbake.",
     "Skickat till enheten, men den svarade inte när inställningarna lästes tillbaka.",
     "Lähetetty laitteeseen, mutta se ei vastannut, kun asetukset luettiin takaisin.",
-    // 900
+    // 910
     "Таймер фильтра сброшен.",
     "The filter timer was reset.",
     "滤网计时器已重置。",
@@ -1047,7 +1067,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Filtertimeren er nullstilt.",
     "Filtertimern har återställts.",
     "Suodatinajastin nollattiin.",
-    // 910
+    // 920
     "Заводские настройки устройства восстановлены; окно показывает их.",
     "The unit's factory settings were restored; the window shows them.",
     "设备的出厂设置已恢复，窗口中显示的就是这些设置。",

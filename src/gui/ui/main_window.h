@@ -69,6 +69,7 @@ class MainWindow : public QWidget, private SessionListener {
     void searchFoundNothing() override;
     void searchEnded() override;
     void unitNotAccessible() override;
+    void unitInUse() override;
     bool filterTimerShown() const override;
     void idle() override;
 
@@ -96,7 +97,7 @@ class MainWindow : public QWidget, private SessionListener {
     enum class Done : std::uint8_t { WifiApply, FanApply, Restore, FilterReset };
     struct Pending {
         Done done;
-        std::string unitPath;
+        std::uint64_t unit = 0;
         SettingValues written;
     };
     struct Status {
@@ -110,8 +111,8 @@ class MainWindow : public QWidget, private SessionListener {
     std::vector<const SettingRow*> rowsOf(SettingTab tab, bool shown) const;
     // Before an apply to a unit whose settings the window has not received: what would be
     // overwritten, and whether to go on.
-    bool confirmUnreceivedApply(SettingTab tab, const std::string& unitPath);
-    bool askAbout(const std::string& unitPath, const QString& question);
+    bool confirmUnreceivedApply(SettingTab tab, std::uint64_t unitId);
+    bool askAbout(std::uint64_t unitId, const QString& question);
     void apply(SettingTab tab);
     void awaitDone(Pending pending);
     // The read chain has brought every setting of the selected unit into the window.
@@ -123,10 +124,12 @@ class MainWindow : public QWidget, private SessionListener {
     UnitSession m_session;
     bool m_closing = false;
     KeyboardAccess* m_keyboard = nullptr;
-    // The serial number each unit told, by device path, for the device list's descriptions.
-    std::map<std::string, QString> m_serials;
-    // The unit whose settings the window shows, read in full since it was listed.
-    std::string m_receivedUnit;
+    std::uint64_t m_shownUnit = 0; // the unit whose serial number the label may show
+    // The serial number each unit told, for the device list's descriptions; by the unit's id, as
+    // a node may be handed to another unit.
+    std::map<std::uint64_t, QString> m_serials;
+    // The unit whose settings the window shows, read in full since it was listed (0: none).
+    std::uint64_t m_receivedUnit = 0;
     std::optional<Pending> m_pending;
     // What the status line says, kept apart from its words so that a change of language rewords it.
     Status m_status;

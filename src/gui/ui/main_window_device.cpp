@@ -36,14 +36,8 @@ void MainWindow::unitsChanged()
         list->addItem(QStringLiteral("%1. KAVLO RX 4").arg(i + 1));
         describeUnitEntry(static_cast<int>(i));
     }
-    // A unit that is gone takes what the window knew of it along: another one may come back under
-    // its device path.
-    const auto listed = [&units](const std::string& path) {
-        return std::ranges::any_of(units, [&path](const UnitEntry& unit) { return unit.path == path; });
-    };
-    if (!listed(m_receivedUnit))
-        m_receivedUnit.clear();
-    if (m_pending && !listed(m_pending->unitPath)) {
+    // An apply or a restore waiting for a unit that is gone is answered by nothing.
+    if (m_pending && std::ranges::none_of(units, [this](const UnitEntry& unit) { return unit.id == m_pending->unit; })) {
         m_pending.reset();
         showStatus(0);
     }
@@ -68,7 +62,7 @@ void MainWindow::describeUnitEntry(int index)
         return;
     const UnitEntry& unit = units[static_cast<std::size_t>(index)];
     QString description = QString::fromLatin1(modelName(unit.model));
-    if (const auto serial = m_serials.find(unit.path); serial != m_serials.end() && !serial->second.isEmpty())
+    if (const auto serial = m_serials.find(unit.id); serial != m_serials.end() && !serial->second.isEmpty())
         description += QStringLiteral(", ") + textOf(420).trimmed() + QLatin1Char(' ') + serial->second;
     QComboBox* list = m_ui->ComboBox_Choose_device;
     list->setItemData(index, description, Qt::ToolTipRole);
@@ -81,11 +75,18 @@ void MainWindow::unitNotAccessible()
     QTimer::singleShot(0, this, [this] { showMessage(kMessageNoAccess, MessageKind::Error); });
 }
 
+void MainWindow::unitInUse()
+{
+    // A search refused with it has ended.
+    searchEnded();
+    QTimer::singleShot(0, this, [this] { showMessage(kMessageUnitInUse, MessageKind::Error); });
+}
+
 void MainWindow::selectDevice()
 {
     m_session.select(m_ui->ComboBox_Choose_device->currentIndex());
     // What the status line says is about the unit before.
-    if (const UnitEntry* unit = m_session.selectedUnit(); m_pending && unit && unit->path != m_pending->unitPath)
+    if (const UnitEntry* unit = m_session.selectedUnit(); m_pending && unit && unit->id != m_pending->unit)
         m_pending.reset();
     showStatus(0);
     showSelectedUnit();
@@ -96,6 +97,10 @@ void MainWindow::showSelectedUnit()
     const UnitEntry* unit = m_session.selectedUnit();
     if (!unit)
         return;
+    // Another unit may have come on the node of the one shown: its serial number is not this one's.
+    if (m_shownUnit != 0 && unit->id != m_shownUnit)
+        m_ui->Label_Serial_number->clear();
+    m_shownUnit = unit->id;
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusLime);
     m_ui->Fan->showModel(unit->model);
 }
@@ -128,7 +133,7 @@ void MainWindow::showUpdate(const FormUpdate& update)
         const std::string& serial = std::get<std::string>(update.value);
         m_ui->Label_Serial_number->setText(fromPayload(serial));
         if (const UnitEntry* unit = m_session.selectedUnit()) {
-            m_serials[unit->path] = fromPayload(serial);
+            m_serials[unit->id] = fromPayload(serial);
             describeUnitEntry(m_session.selectedIndex());
         }
         break;

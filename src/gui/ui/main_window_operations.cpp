@@ -86,9 +86,9 @@ QString settingName(const QString& caption)
 
 } // namespace
 
-bool MainWindow::confirmUnreceivedApply(SettingTab tab, const std::string& unitPath)
+bool MainWindow::confirmUnreceivedApply(SettingTab tab, std::uint64_t unitId)
 {
-    if (unitPath == m_receivedUnit)
+    if (unitId == m_receivedUnit)
         return true;
     QString question = textOf(kMessageApplyUnread);
     QStringList hidden;
@@ -98,17 +98,17 @@ bool MainWindow::confirmUnreceivedApply(SettingTab tab, const std::string& unitP
     if (!hidden.isEmpty())
         question += QStringLiteral("\n\n") + textOf(kMessageApplyHidden) + QStringLiteral("\n") + hidden.join(QLatin1Char('\n'));
     question += QStringLiteral("\n\n") + textOf(kMessageApplyAnyway);
-    return askAbout(unitPath, question);
+    return askAbout(unitId, question);
 }
 
 // The box waits for the user while the bus goes on: a Yes counts only for the unit it was asked
 // about, still selected.
-bool MainWindow::askAbout(const std::string& unitPath, const QString& question)
+bool MainWindow::askAbout(std::uint64_t unitId, const QString& question)
 {
     if (!m_services.notifier.ask(question))
         return false;
     const UnitEntry* unit = m_session.selectedUnit();
-    return unit && unit->path == unitPath;
+    return unit && unit->id == unitId;
 }
 
 // An apply writes a tab's settings, then reads the unit back: the status line says whether the
@@ -120,20 +120,20 @@ void MainWindow::apply(SettingTab tab)
         showNoUnit();
         return;
     }
-    const std::string path = unit->path;
+    const std::uint64_t id = unit->id;
     // A form the unit cannot take is told before anything is asked.
     const SettingValues form = formOf(tab);
     if (const SettingStop refused = tab == SettingTab::Wifi ? validateWifi(form) : validateFan(form)) {
         reportApplyStop(refused);
         return;
     }
-    if (!confirmUnreceivedApply(tab, path))
+    if (!confirmUnreceivedApply(tab, id))
         return;
     const std::optional<SettingStop> stop = tab == SettingTab::Wifi ? m_session.applyWifi(form) : m_session.applyFan(form);
     reportApplyStop(stop);
     if (!stop || *stop)
         return;
-    Pending pending{tab == SettingTab::Wifi ? Done::WifiApply : Done::FanApply, path, {}};
+    Pending pending{tab == SettingTab::Wifi ? Done::WifiApply : Done::FanApply, id, {}};
     for (const SettingRow* row : rowsOf(tab, true))
         if (const SettingValue* value = form.find(row->code))
             pending.written.set(row->code, *value);
@@ -188,12 +188,12 @@ void MainWindow::resetFilterTimer()
         showNoUnit();
         return;
     }
-    const std::string path = unit->path;
-    if (!askAbout(path, textOf(kMessageConfirmFilterReset)))
+    const std::uint64_t id = unit->id;
+    if (!askAbout(id, textOf(kMessageConfirmFilterReset)))
         return;
     showStatus(0);
     m_session.resetFilterTimer();
-    awaitDone({Done::FilterReset, path, {}});
+    awaitDone({Done::FilterReset, id, {}});
 }
 
 void MainWindow::restoreDefaults()
@@ -203,12 +203,12 @@ void MainWindow::restoreDefaults()
         showNoUnit();
         return;
     }
-    const std::string path = unit->path;
-    if (!askAbout(path, textOf(kMessageConfirmRestore)))
+    const std::uint64_t id = unit->id;
+    if (!askAbout(id, textOf(kMessageConfirmRestore)))
         return;
     showStatus(0);
     m_session.restoreDefaults();
-    awaitDone({Done::Restore, path, {}});
+    awaitDone({Done::Restore, id, {}});
 }
 
 // Taken once the session has the work in hand: a batch may go out and end within the call that
@@ -225,8 +225,8 @@ void MainWindow::settingsReceived()
     const UnitEntry* unit = m_session.selectedUnit();
     if (!unit)
         return;
-    m_receivedUnit = unit->path;
-    if (!m_pending || m_pending->unitPath != unit->path || m_pending->done == Done::FilterReset)
+    m_receivedUnit = unit->id;
+    if (!m_pending || m_pending->unit != unit->id || m_pending->done == Done::FilterReset)
         return;
     const Pending done = std::move(*m_pending);
     m_pending.reset();
