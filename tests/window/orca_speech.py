@@ -2,8 +2,8 @@
 and the keyboard alone goes through it: every page, both roles, both connection types and both
 models. Every stop of the Tab key must be spoken, with the control's name and role; a list also
 with its value, a slider with its value as the window shows it, a timer in hours and minutes. A
-message box must be read in full. What Orca speaks is taken from its debug log. Run inside a
-private session bus (private_session.sh)."""
+message box must be read in full, and the status line spoken as it says what was done. What Orca
+speaks is taken from its debug log. Run inside a private session bus (private_session.sh)."""
 
 import fcntl
 import json
@@ -233,6 +233,30 @@ class Walk:
         if not re.search(r"\b%s\b" % re.escape(value), said):
             self.failures.append("%s: the new value %r is not spoken; Orca said %r" % (where, value, said))
 
+    def until_focused(self, wanted, where, wait=10.0):
+        """Waits for the keyboard to come to the control wanted (a box that opens takes a moment)."""
+        deadline = time.time() + wait
+        while time.time() < deadline:
+            node = focused(self.app)
+            if node is not None and wanted(node):
+                self.orca.speech()
+                return node
+            time.sleep(0.1)
+        self.failures.append("%s: the keyboard did not come to the control looked for (%s)"
+                             % (where, describe(focused(self.app))))
+        raise RuntimeError("lost")
+
+    def announced(self, text, where, wait=30.0):
+        """A notice the window shows is spoken whole, wherever the keyboard is."""
+        heard = []
+        deadline = time.time() + wait
+        while time.time() < deadline:
+            heard += self.orca.speech(wait=1)
+            if any(text in line for line in heard):
+                print("%s: %r" % (where, " ".join(heard)))
+                return
+        self.failures.append("%s: %r is not spoken; Orca said %r" % (where, text, " ".join(heard)))
+
     def until(self, wanted, where):
         """Tabs on until the keyboard is on the control wanted (a test of the node)."""
         for _ in range(MAX_STOPS):
@@ -346,6 +370,14 @@ def main():
         if button is None or button.name != "No":
             walk.failures.append("the question does not start on No (%s)" % describe(button))
         key(desktop, "Return")
+        # Answered Yes, the factory settings come back, and the status line that says so is spoken
+        # while the keyboard is elsewhere.
+        key(desktop, "alt+p")
+        walk.until_focused(named(pyatspi.ROLE_PUSH_BUTTON, "No"), "Restore default parameters asks again")
+        walk.press("shift+Tab", "Restore default parameters, on to Yes")
+        key(desktop, "space")
+        walk.announced("The unit's factory settings were restored; the window shows them.",
+                       "Restore default parameters answered Yes")
 
         for failure in walk.failures:
             print(failure)

@@ -4,6 +4,9 @@
 #include "gui/ui/window_style.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+
+#include <functional>
 
 namespace kavlo::test {
 namespace {
@@ -132,29 +135,54 @@ TEST(WindowPoll, SilentWithoutAUnit)
     EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
-TEST(WindowMaintenance, ResetFilterTimerShowsOnTheNextPoll)
+// The reset is read back at once: the label shows the unit's new count, and the status line says
+// whether the count went back to zero.
+TEST(WindowMaintenance, ResetFilterTimerIsReadBack)
 {
-    UnitHarness h;
-    showFilterPage(*h.form);
-    h.form->session().pollTick();
-    ASSERT_TRUE(h.settle());
-    const QString running = QStringLiteral("Days: 01    Hours: 10    Minutes: 17    Seconds: 36");
-    ASSERT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), running);
+    struct Case {
+        const char* label;
+        std::function<void(sim::SimUnit&)> meanwhile; // what the unit does as the read back reaches it
+        const char* timer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"reset", {}, "Days: 00    Hours: 00    Minutes: 00    Seconds: 00", "The filter timer was reset."},
+        {"a few seconds on", [](sim::SimUnit& unit) { unit.setFilterSeconds(59); },
+         "Days: 00    Hours: 00    Minutes: 00    Seconds: 59", "The filter timer was reset."},
+        {"the count kept", [](sim::SimUnit& unit) { unit.setFilterSeconds(123456); },
+         "Days: 01    Hours: 10    Minutes: 17    Seconds: 36",
+         "The reset was sent, but the unit's filter timer did not go back to zero."},
+        {"no answer", [](sim::SimUnit& unit) { unit.faults().silent = true; },
+         "Days: 01    Hours: 10    Minutes: 17    Seconds: 36",
+         "The reset was sent, but the unit did not answer when its filter timer was read back."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnitHarness h;
+        showFilterPage(*h.form);
+        h.form->session().pollTick();
+        ASSERT_TRUE(h.settle());
+        ASSERT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(),
+                  QStringLiteral("Days: 01    Hours: 10    Minutes: 17    Seconds: 36"));
 
-    h.wire.reset();
-    control<QPushButton>(&*h.form, "Button_Reset_filter_timer")->click();
-    EXPECT_EQ(h.notifier.questions,
-              QStringList{QStringLiteral("Reset the filter timer? Do this only after fitting a new filter.")});
-    EXPECT_EQ(h.wire.steps(), std::vector<Step>{byteFrame(ParamResetFilterTimer, 0)});
-    ASSERT_TRUE(h.settle());
-    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(), running);
-    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Status")->text().toStdString(), "The filter timer was reset.");
-
-    h.form->session().pollTick();
-    ASSERT_TRUE(h.settle());
-    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(),
-              QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
-    EXPECT_TRUE(h.notifier.messages.isEmpty());
+        h.wire.reset();
+        h.wire.beforeUnitTakes([&](const Step& step) {
+            if (c.meanwhile && step == readRequest(ParamFilterTimer))
+                c.meanwhile(h.unit);
+        });
+        control<QPushButton>(&*h.form, "Button_Reset_filter_timer")->click();
+        EXPECT_EQ(h.notifier.questions,
+                  QStringList{QStringLiteral("Reset the filter timer? Do this only after fitting a new filter.")});
+        ASSERT_TRUE(h.settle());
+        const std::vector<Step> sent{byteFrame(ParamResetFilterTimer, 0), pauseStep(200), readRequest(ParamFilterTimer)};
+        EXPECT_EQ(h.wire.steps(), sent);
+        // A request the unit leaves unanswered times out.
+        h.clock.fireWaitingTicks();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text().toStdString(), c.timer);
+        EXPECT_EQ(control<QLabel>(&*h.form, "Label_Status")->text().toStdString(), c.status);
+        EXPECT_TRUE(h.notifier.messages.isEmpty());
+    }
 }
 
 TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
@@ -189,6 +217,34 @@ TEST(WindowMaintenance, RestoreDefaultsThenReadsEverythingBack)
     EXPECT_EQ(h.notifier.questions.size(), 1);
     EXPECT_EQ(control<QLabel>(&*h.form, "Label_Status")->text().toStdString(),
               "The unit's factory settings were restored; the window shows them.");
+}
+
+// The status line is a notice in a status bar, which screen readers speak as it is shown anew
+// (heard in the screen reader's own test): named whole though its text is cut to its width, and
+// in the language of the moment.
+TEST(WindowMaintenance, TheStatusLineIsANoticeNamedByAllItSays)
+{
+    UnitHarness h;
+    auto* line = control<QLabel>(&*h.form, "Label_Status");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(line);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Notification);
+    ASSERT_NE(face->parent(), nullptr);
+    EXPECT_EQ(face->parent()->role(), QAccessible::StatusBar);
+
+    line->resize(60, line->height());
+    control<QPushButton>(&*h.form, "Button_Restore_default_parameters")->click();
+    ASSERT_TRUE(h.settle());
+    const std::string restored = "The unit's factory settings were restored; the window shows them.";
+    EXPECT_NE(line->text().toStdString(), restored);
+    EXPECT_EQ(face->text(QAccessible::Name).toStdString(), restored);
+    // Nothing else of it is read after its name: neither the cut text nor its tooltip.
+    EXPECT_TRUE(face->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(face->text(QAccessible::Value).isEmpty());
+
+    h.form->showLanguage(4);
+    EXPECT_EQ(face->text(QAccessible::Name).toStdString(),
+              "Die Werkseinstellungen des Geräts wurden wiederhergestellt; das Fenster zeigt sie.");
 }
 
 // Neither maintenance button acts on its first key: it asks, and a No sends nothing.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -106,10 +107,14 @@ class UnitWire {
 public:
     UnitWire(SimHarness& harness, sim::SimUnit& unit) : m_harness(harness), m_unit(unit)
     {
-        harness.controller.setTraceHook([this](int, std::span<const std::uint8_t>) {
+        harness.controller.setTraceHook([this](int, std::span<const std::uint8_t> report) {
             m_pausesBefore.push_back(m_harness.clock.pauses.size());
+            if (m_beforeUnit)
+                m_beforeUnit(decode({report.begin(), report.end()}));
         });
     }
+    // Called with each frame as it reaches the unit, before the unit acts on it.
+    void beforeUnitTakes(std::function<void(const Step&)> hook) { m_beforeUnit = std::move(hook); }
     ~UnitWire() { m_harness.controller.setTraceHook({}); }
     UnitWire(const UnitWire&) = delete;
     UnitWire& operator=(const UnitWire&) = delete;
@@ -173,6 +178,7 @@ private:
     SimHarness& m_harness;
     sim::SimUnit& m_unit;
     std::vector<std::size_t> m_pausesBefore;
+    std::function<void(const Step&)> m_beforeUnit;
 };
 
 // One unit plugged and selected. The once-a-second poll is held so that only the action under

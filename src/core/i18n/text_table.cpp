@@ -1078,6 +1078,28 @@ const std::array<const char*, kTextCount> TextTable{{
     "Enhetens fabrikkinnstillinger er gjenopprettet; vinduet viser dem.",
     "Enhetens fabriksinställningar har återställts; fönstret visar dem.",
     "Laitteen tehdasasetukset palautettiin; ikkuna näyttää ne.",
+    // 930
+    "Сброс отправлен, но таймер фильтра устройства не вернулся к нулю.",
+    "The reset was sent, but the unit's filter timer did not go back to zero.",
+    "已发送重置，但设备的滤网计时器没有归零。",
+    "Скидання надіслано, але таймер фільтра пристрою не повернувся до нуля.",
+    "Das Zurücksetzen wurde gesendet, aber der Filtertimer des Geräts steht nicht wieder auf null.",
+    "Nulstillingen blev sendt, men enhedens filtertimer gik ikke tilbage til nul.",
+    "Wysłano zerowanie, ale licznik filtra urządzenia nie wrócił do zera.",
+    "Nullstillingen ble sendt, men enhetens filtertimer gikk ikke tilbake til null.",
+    "Återställningen skickades, men enhetens filtertimer gick inte tillbaka till noll.",
+    "Nollaus lähetettiin, mutta laitteen suodatinajastin ei palannut nollaan.",
+    // 940
+    "Сброс отправлен, но устройство не ответило при обратном чтении таймера фильтра.",
+    "The reset was sent, but the unit did not answer when its filter timer was read back.",
+    "已发送重置，但读回滤网计时器时设备没有响应。",
+    "Скидання надіслано, але пристрій не відповів під час зворотного читання таймера фільтра.",
+    "Das Zurücksetzen wurde gesendet, aber das Gerät hat beim Zurücklesen des Filtertimers nicht geantwortet.",
+    "Nulstillingen blev sendt, men enheden svarede ikke, da filtertimeren blev læst tilbage.",
+    "Wysłano zerowanie, ale urządzenie nie odpowiedziało podczas odczytu licznika filtra.",
+    "Nullstillingen ble sendt, men enheten svarte ikke da filtertimeren ble lest tilbake.",
+    "Återställningen skickades, men enheten svarade inte när filtertimern lästes tillbaka.",
+    "Nollaus lähetettiin, mutta laite ei vastannut, kun suodatinajastin luettiin takaisin.",
 }};
 
 } // namespace kavlo

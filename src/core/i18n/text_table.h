@@ -41,7 +41,9 @@ inline constexpr int kStatusReadBackDiffers = 890; // followed by the captions o
 inline constexpr int kStatusNotReadBack = 900;     // the unit did not answer the read back
 inline constexpr int kStatusFilterReset = 910;
 inline constexpr int kStatusRestored = 920;
-inline constexpr int kMessageCount = 93;
+inline constexpr int kStatusFilterNotReset = 930;    // the filter timer reads back its old count
+inline constexpr int kStatusFilterNotReadBack = 940; // the unit did not answer the timer's read back
+inline constexpr int kMessageCount = 95;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

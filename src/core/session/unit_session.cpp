@@ -402,6 +402,22 @@ bool UnitSession::resetFilterTimer()
     return true;
 }
 
+bool UnitSession::readFilterTimer()
+{
+    const UnitEntry* unit = selectedUnit();
+    if (!unit)
+        return false;
+    // A poll's answer still on its way is let in first, so that the answer waited for is the one
+    // to this request.
+    Batch batch;
+    batch.unitId = unit->id;
+    batch.steps.push_back({Step::Kind::Pause, 0, {}, kReadBackSettle});
+    batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(ParamFilterTimer)), {}});
+    batch.steps.push_back({Step::Kind::Await, ParamFilterTimer, {}, {}});
+    enqueue(std::move(batch));
+    return true;
+}
+
 void UnitSession::pollTick()
 {
     const UnitEntry* unit = selectedUnit();

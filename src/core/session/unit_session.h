@@ -75,6 +75,8 @@ public:
     // Writes sent in one go before the session lets the event loop turn.
     static constexpr int kSendsPerTurn = 4;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
+    // Before a read back: time for answers to earlier requests to come in.
+    static constexpr std::chrono::milliseconds kReadBackSettle{200};
     static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
     static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
     // A unit whose module lists no network within this time has found none.
@@ -116,6 +118,8 @@ public:
     bool startSearch();
     bool restoreDefaults();
     bool resetFilterTimer();
+    // Asks for the filter timer and waits for the answer (the read back after a reset).
+    bool readFilterTimer();
 
     // The timers' handlers; tests call them to tick by hand.
     void pollTick();

@@ -23,6 +23,7 @@ namespace kavlo {
 namespace {
 
 constexpr char kReadOut[] = "readOut";
+constexpr char kNotice[] = "notice";
 // On the window: the language in which the fields that compose their spoken value speak it.
 constexpr char kSpokenLanguage[] = "spokenLanguage";
 
@@ -114,14 +115,10 @@ public:
     }
 };
 
-// A label that shows a value: its name says what the value is, and its text is the value. The
-// status line is one too, whose name is what it says whole (its text may be cut to its width).
+// A label that shows a value: its name says what the value is, and its text is the value.
 class ReadOutAccessible : public QAccessibleWidget {
 public:
-    explicit ReadOutAccessible(QLabel* label, QAccessible::Role role = QAccessible::StaticText)
-        : QAccessibleWidget(label, role)
-    {
-    }
+    explicit ReadOutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -135,6 +132,19 @@ public:
         default:
             return QAccessibleWidget::text(kind);
         }
+    }
+};
+
+// What the window just did, in the status bar. Screen readers speak a notification when it is
+// shown; its name is what it says whole (its text may be cut to its width), and nothing else of it
+// is read, so that a cut text or its tooltip is not read after it.
+class NoticeAccessible : public QAccessibleWidget {
+public:
+    explicit NoticeAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? widget()->accessibleName() : QString();
     }
 };
 
@@ -355,10 +365,12 @@ QAccessibleInterface* windowInterface(const QString& className, QObject* object)
     if (auto* label = qobject_cast<QLabel*>(object)) {
         if (label->property(kReadOut).toBool())
             return new ReadOutAccessible(label);
-        if (label->property("statusLine").toBool())
-            return new ReadOutAccessible(label, QAccessible::StatusBar);
+        if (label->property(kNotice).toBool())
+            return new NoticeAccessible(label);
         return nullptr;
     }
+    if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->property("statusBar").toBool())
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
     // A plain frame, not a label or another control that draws a frame; the stack of a tab set's
     // pages, which the toolkit reports as a "layered pane" spoken before each page's first control.
     if (className == QLatin1String("QFrame") || qobject_cast<Ipv4AddressEdit*>(object)
@@ -390,6 +402,12 @@ void setName(QWidget* control, const QString& name)
 }
 
 } // namespace
+
+void announce(QWidget* notice)
+{
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 
 void installScreenReaderInterfaces()
 {

@@ -14,4 +14,8 @@ void nameControls(QWidget* window, int languageIndex);
 // time fields. Install before the window's controls exist: an interface, once made, is kept.
 void installScreenReaderInterfaces();
 
+// Tells screen readers that a notice (the status line) says something new, which they then speak
+// whatever control has the keyboard.
+void announce(QWidget* notice);
+
 } // namespace kavlo

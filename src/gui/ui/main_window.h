@@ -99,6 +99,8 @@ class MainWindow : public QWidget, private SessionListener {
         Done done;
         std::uint64_t unit = 0;
         SettingValues written;
+        // After a filter reset: the count the unit reported since (seconds).
+        std::optional<int> filterSeconds;
     };
     struct Status {
         int textId = 0;
@@ -117,6 +119,7 @@ class MainWindow : public QWidget, private SessionListener {
     void awaitDone(Pending pending);
     // The read chain has brought every setting of the selected unit into the window.
     void settingsReceived();
+    void filterTimerReported(int seconds);
 
     const std::unique_ptr<Ui::MainWindow> m_ui;
     const FormServices m_services;

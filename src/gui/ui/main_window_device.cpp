@@ -107,8 +107,11 @@ void MainWindow::showSelectedUnit()
 
 void MainWindow::formChanged(const std::vector<FormUpdate>& updates)
 {
-    for (const FormUpdate& update : updates)
+    for (const FormUpdate& update : updates) {
         showUpdate(update);
+        if (update.code == ParamFilterTimer)
+            filterTimerReported(std::get<int>(update.value));
+    }
     // The last answer of the read chain: every setting has come in.
     for (const FormUpdate& update : updates)
         if (update.code == std::end(kReadChain)[-1]) {

@@ -5,6 +5,7 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/accessibility.h"
 #include "gui/ui/form_painting.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/setting_controls.h"
@@ -15,6 +16,13 @@
 #include <algorithm>
 
 namespace kavlo {
+namespace {
+
+// A filter timer read back within moments of its reset counts a few seconds at most; one that still
+// holds more kept its count.
+constexpr int kFilterResetSeconds = 60;
+
+} // namespace
 
 SettingValues MainWindow::wifiForm() const
 {
@@ -133,7 +141,7 @@ void MainWindow::apply(SettingTab tab)
     reportApplyStop(stop);
     if (!stop || *stop)
         return;
-    Pending pending{tab == SettingTab::Wifi ? Done::WifiApply : Done::FanApply, id, {}};
+    Pending pending{tab == SettingTab::Wifi ? Done::WifiApply : Done::FanApply, id, {}, {}};
     for (const SettingRow* row : rowsOf(tab, true))
         if (const SettingValue* value = form.find(row->code))
             pending.written.set(row->code, *value);
@@ -193,7 +201,8 @@ void MainWindow::resetFilterTimer()
         return;
     showStatus(0);
     m_session.resetFilterTimer();
-    awaitDone({Done::FilterReset, id, {}});
+    m_session.readFilterTimer();
+    awaitDone({Done::FilterReset, id, {}, {}});
 }
 
 void MainWindow::restoreDefaults()
@@ -208,7 +217,7 @@ void MainWindow::restoreDefaults()
         return;
     showStatus(0);
     m_session.restoreDefaults();
-    awaitDone({Done::Restore, id, {}});
+    awaitDone({Done::Restore, id, {}, {}});
 }
 
 // Taken once the session has the work in hand: a batch may go out and end within the call that
@@ -250,21 +259,37 @@ void MainWindow::settingsReceived()
         showStatus(tab == SettingTab::Wifi ? kStatusWifiWritten : kStatusFanWritten);
 }
 
-// Nothing is left to send or wait for: a filter reset has gone out, and an apply or a restore
-// whose settings did not all come back was not answered.
+// The filter timer the unit reports after a reset it was sent.
+void MainWindow::filterTimerReported(int seconds)
+{
+    const UnitEntry* unit = m_session.selectedUnit();
+    if (m_pending && m_pending->done == Done::FilterReset && unit && unit->id == m_pending->unit)
+        m_pending->filterSeconds = seconds;
+}
+
+// Nothing is left to send or wait for: a filter reset has been read back or was not answered, and
+// an apply or a restore whose settings did not all come back was not answered.
 void MainWindow::idle()
 {
     if (!m_pending)
         return;
-    const Done done = m_pending->done;
+    const Pending done = std::move(*m_pending);
     m_pending.reset();
-    showStatus(done == Done::FilterReset ? kStatusFilterReset : kStatusNotReadBack);
+    if (done.done != Done::FilterReset)
+        showStatus(kStatusNotReadBack);
+    else if (!done.filterSeconds)
+        showStatus(kStatusFilterNotReadBack);
+    else
+        showStatus(*done.filterSeconds < kFilterResetSeconds ? kStatusFilterReset : kStatusFilterNotReset);
 }
 
 void MainWindow::showStatus(int textId, std::vector<int> captionIds)
 {
     m_status = {textId, std::move(captionIds)};
     paintStatus();
+    // Said aloud as it is done, as a sighted user sees the line change; a cleared line is not.
+    if (textId != 0)
+        announce(m_ui->Label_Status);
 }
 
 // The status line in the language of the moment, cut to its width; whole in its tooltip and for
