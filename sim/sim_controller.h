@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device/hid_controller.h"
-#include "core/settings/sleeper.h"
+#include "sim/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <QObject>

@@ -392,9 +392,9 @@ std::string shownValue(const std::string& key, const Json& value, int language, 
     if (value.is_boolean())
         return value.get<bool>() ? "on" : "off";
     if (key == "humidity_threshold")
-        return humidityReadout(value.get<int>() / 5, language);
+        return humidityReadout(value.get<int>(), language);
     if (key == "voltage_threshold")
-        return voltageReadout(value.get<int>() / 5);
+        return voltageReadout(value.get<int>());
     return value.dump();
 }
 

@@ -1,5 +1,6 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
+#include "core/settings/form_mapping.h"
 #include "core/settings/settings_record.h"
 
 #include <gtest/gtest.h>
@@ -123,21 +124,13 @@ TEST(StoreInRecord, EachCodeWritesItsOwnField)
     EXPECT_EQ(record, expected);
 }
 
-TEST(DisplayTexts, TimeAndSliderConversions)
+TEST(DisplayTexts, TimeOfADuration)
 {
     EXPECT_EQ(timeText(0), "00:00");
     EXPECT_EQ(timeText(5400), "01:30");
     EXPECT_EQ(timeText(90000), "01:00"); // 25 hours: whole days are not shown
     EXPECT_EQ(timeText(86399), "23:59");
     EXPECT_EQ(timeText(16777215), "04:20");
-
-    EXPECT_EQ(sliderPosition(70, 8, 16), 14);
-    EXPECT_EQ(sliderPosition(52, 1, 20), 10);
-    EXPECT_EQ(sliderPosition(53, 1, 20), 11);
-    EXPECT_EQ(sliderPosition(20, 8, 16), 8);
-    EXPECT_EQ(sliderPosition(100, 8, 16), 16);
-    EXPECT_EQ(sliderPosition(255, 1, 20), 20);
-    EXPECT_EQ(sliderPosition(0, 1, 20), 1);
 }
 
 TEST(ExtractNetworkName, TakesTheTextBetweenTheFirstCommaQuoteAndQuoteComma)

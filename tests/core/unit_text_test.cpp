@@ -148,9 +148,9 @@ TEST(ScanLine, TheNameEndsWhereTheModulesFieldsFollow)
 TEST(ScanLine, NamesAreShownAsUtf8OrOneCharacterPerByte)
 {
     const std::string tail = "\",-60,\"f4:f2:6d:de:ad:01\",9)\r\n";
-    EXPECT_EQ(scannedNetworkName(scanReport("+CWLAP:(3,\"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC" + tail)),
+    EXPECT_EQ(unitText(extractNetworkName(scanReport("+CWLAP:(3,\"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC" + tail))),
               (UnitText{"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC", "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"}));
-    EXPECT_EQ(scannedNetworkName(scanReport("+CWLAP:(0,\"Caf\xE9\",x" + tail)),
+    EXPECT_EQ(unitText(extractNetworkName(scanReport("+CWLAP:(0,\"Caf\xE9\",x" + tail))),
               (UnitText{"Caf\xE9\",x", "Caf\xC3\xA9\",x"}));
 }
 

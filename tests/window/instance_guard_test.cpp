@@ -1,4 +1,4 @@
-#include "core/app/instance_guard.h"
+#include "platform/linux/instance_guard_posix.h"
 #include "gui/app/qsettings_language_store.h"
 #include "support/held_lock.h"
 #include "support/qt_application.h"
