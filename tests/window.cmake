@@ -9,6 +9,7 @@ kavlo_gtest(window_tests
   window/main_window_test.cpp
   window/ipv4_address_edit_test.cpp
   window/instance_guard_test.cpp
+  gui/ui/setting_controls_test.cpp
   LIBS kavlo_test_support Qt6::Test
 )
 
