@@ -1,7 +1,5 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
-#include "core/settings/form_mapping.h"
-#include "core/settings/settings_record.h"
 
 #include <gtest/gtest.h>
 
@@ -92,36 +90,6 @@ TEST(DecodeReport, ReportsShortOfTheirValueAreTreatedAsNeverArrived)
     };
     for (const auto& c : cases)
         EXPECT_FALSE(decodeReport(c.data)) << c.what;
-}
-
-TEST(StoreInRecord, EachCodeWritesItsOwnField)
-{
-    SettingsRecord record;
-    auto store = [&](std::initializer_list<int> bytes) {
-        auto decoded = decodeReport(report(bytes));
-        ASSERT_TRUE(decoded);
-        storeInRecord(record, *decoded);
-    };
-    store({ParamDeviceMode, 1, 1});
-    store({ParamConnectionType, 1, 2});
-    store({ParamWifiName, 4, 'N', 'e', 't'});
-    store({ParamWifiPassword, 8, 'p', 'a', 's', 's'});
-    store({ParamMasterAddress, 4, 10, 0, 0, 1});
-    store({ParamWifiSecurity, 1, '4'});
-    store({ParamHumidityThreshold, 1, 20});
-    store({ParamNightTimer, 3, 0, 0, 60});
-    store({ParamMasterLinkState, 1, 7});
-
-    SettingsRecord expected;
-    expected.DeviceMode = 1;
-    expected.ConnectionType = 2;
-    expected.WifiPassword = "pass";
-    expected.MasterAddress = std::string("\x0A\x00\x00\x01", 4);
-    expected.WifiSecurity = '4';
-    expected.HumidityThreshold = 20;
-    expected.MasterLinkState = 7;
-    // The name and the timers have no field: they pass straight to the window.
-    EXPECT_EQ(record, expected);
 }
 
 TEST(DisplayTexts, TimeOfADuration)

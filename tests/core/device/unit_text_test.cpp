@@ -4,8 +4,8 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
-#include "recording_sink.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +170,34 @@ const UnitValues kUnits[] = {
              1, 0, 0, 1, 1, 45, 10, 1),
      300, 600, 900},
 };
+
+TEST(StoreInRecord, EachCodeWritesItsOwnField)
+{
+    SettingsRecord record;
+    for (const IncomingReport& report : {
+             IncomingReport{.code = ParamDeviceMode, .byteValue = 1},
+             IncomingReport{.code = ParamConnectionType, .byteValue = 2},
+             IncomingReport{.code = ParamWifiName, .text = "Net"},
+             IncomingReport{.code = ParamWifiPassword, .text = "pass"},
+             IncomingReport{.code = ParamMasterAddress, .address = std::string("\x0A\x00\x00\x01", 4)},
+             IncomingReport{.code = ParamWifiSecurity, .byteValue = '4'},
+             IncomingReport{.code = ParamHumidityThreshold, .byteValue = 20},
+             IncomingReport{.code = ParamNightTimer, .seconds = 60},
+             IncomingReport{.code = ParamMasterLinkState, .byteValue = 7},
+         })
+        storeInRecord(record, report);
+
+    SettingsRecord expected;
+    expected.DeviceMode = 1;
+    expected.ConnectionType = 2;
+    expected.WifiPassword = "pass";
+    expected.MasterAddress = std::string("\x0A\x00\x00\x01", 4);
+    expected.WifiSecurity = '4';
+    expected.HumidityThreshold = 20;
+    expected.MasterLinkState = 7;
+    // The name and the timers have no field: they pass straight to the window.
+    EXPECT_EQ(record, expected);
+}
 
 TEST(FormMapping, WhatAUnitReportsIsWhatAnUntouchedApplySendsBack)
 {

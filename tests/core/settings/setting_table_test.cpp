@@ -2,8 +2,8 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
