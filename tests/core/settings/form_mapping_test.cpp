@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 
 namespace kavlo {
 namespace {
@@ -174,18 +175,21 @@ const UnitValues kUnits[] = {
 TEST(StoreInRecord, EachCodeWritesItsOwnField)
 {
     SettingsRecord record;
-    for (const IncomingReport& report : {
-             IncomingReport{.code = ParamDeviceMode, .byteValue = 1},
-             IncomingReport{.code = ParamConnectionType, .byteValue = 2},
-             IncomingReport{.code = ParamWifiName, .text = "Net"},
-             IncomingReport{.code = ParamWifiPassword, .text = "pass"},
-             IncomingReport{.code = ParamMasterAddress, .address = std::string("\x0A\x00\x00\x01", 4)},
-             IncomingReport{.code = ParamWifiSecurity, .byteValue = '4'},
-             IncomingReport{.code = ParamHumidityThreshold, .byteValue = 20},
-             IncomingReport{.code = ParamNightTimer, .seconds = 60},
-             IncomingReport{.code = ParamMasterLinkState, .byteValue = 7},
-         })
+    const auto store = [&record]<class T>(std::uint8_t code, T IncomingReport::*member, std::type_identity_t<T> value) {
+        IncomingReport report;
+        report.code = code;
+        report.*member = value;
         storeInRecord(record, report);
+    };
+    store(ParamDeviceMode, &IncomingReport::byteValue, 1);
+    store(ParamConnectionType, &IncomingReport::byteValue, 2);
+    store(ParamWifiName, &IncomingReport::text, "Net");
+    store(ParamWifiPassword, &IncomingReport::text, "pass");
+    store(ParamMasterAddress, &IncomingReport::address, std::string("\x0A\x00\x00\x01", 4));
+    store(ParamWifiSecurity, &IncomingReport::byteValue, '4');
+    store(ParamHumidityThreshold, &IncomingReport::byteValue, 20);
+    store(ParamNightTimer, &IncomingReport::seconds, 60);
+    store(ParamMasterLinkState, &IncomingReport::byteValue, 7);
 
     SettingsRecord expected;
     expected.DeviceMode = 1;
