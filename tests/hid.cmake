@@ -4,7 +4,7 @@ kavlo_gtest(hid_core_tests
   core/device/device_reader_test.cpp
 )
 if(NOT WIN32)
-  target_sources(hid_core_tests PRIVATE platform/linux/node_reader_test.cpp)
+  target_sources(hid_core_tests PRIVATE platform/linux/node_reader_test.cpp platform/linux/hidraw_node_test.cpp)
 endif()
 # The backend's names from the library, on either system.
 kavlo_gtest(hidapi_backend_tests platform/hidapi/hidapi_backend_test.cpp LIBS kavlo_hidapi)
