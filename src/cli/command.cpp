@@ -5,6 +5,7 @@
 #include "core/i18n/text_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <ostream>
 
@@ -100,12 +101,25 @@ Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> w
     // Help is asked for whatever else the line holds, so a wrong line still gets it.
     if (parsed.help)
         return parsed;
+    unitNumber(parsed);
     if (parsed.operands.size() < spec.minOperands || parsed.operands.size() > spec.maxOperands) {
         if (parsed.operands.size() > spec.maxOperands)
             throw usageError("unexpected " + printable(parsed.operands[spec.maxOperands]));
         throw usageError(std::string(spec.name) + " needs " + std::string(spec.operands));
     }
     return parsed;
+}
+
+std::optional<int> unitNumber(const Arguments& args)
+{
+    const auto word = args.value(kUnitOption.name);
+    if (!word)
+        return std::nullopt;
+    int number = 0;
+    const auto [end, error] = std::from_chars(word->data(), word->data() + word->size(), number);
+    if (error != std::errc() || end != word->data() + word->size() || number < 1)
+        throw usageError("--unit takes a unit's number from `list` (1, 2, ...), not " + printable(*word));
+    return number;
 }
 
 CommandContext::CommandContext(CommandEnvironment& environment, const CommandSpec& command, Arguments arguments)

@@ -74,6 +74,10 @@ struct Arguments {
 // error (kExitUsage) that names it.
 Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> words);
 
+// The number given with --unit, 1 for the first unit of `list`; a word that is no such number is
+// a usage error, found while the arguments are read, before any unit or value is looked at.
+std::optional<int> unitNumber(const Arguments& args);
+
 // One run of a command: its environment, its arguments, its output and, once it needs one, its
 // conversation with the units.
 class CommandContext {

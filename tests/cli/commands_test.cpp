@@ -138,6 +138,8 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
         {{&first}, {"show", "--colour"}, kExitUsage, "unknown option --colour"},
         {{&first}, {"show", "--unit"}, kExitUsage, "--unit needs N"},
         {{&first}, {"show", "--unit", "abc"}, kExitUsage, "--unit takes a unit's number"},
+        // A wrong command line is said first, before the units or the values are looked at.
+        {{}, {"set", "--unit=0", "colour=red"}, kExitUsage, "--unit takes a unit's number"},
         {{&first}, {"show", "--json=yes"}, kExitUsage, "--json takes no value"},
         {{&first}, {"show", "extra"}, kExitUsage, "unexpected extra"},
         {{&first}, {"backup"}, kExitUsage, "backup needs FILE"},
