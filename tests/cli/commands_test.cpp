@@ -118,7 +118,7 @@ TEST_F(Commands, RefusalsSendNothing)
         {{&first}, {"set", "humidity_threshold=42"}, kExitRefused, "humidity_threshold"},
         {{&first}, {"set", "night_timer=24:00"}, kExitRefused, "night_timer"},
         // The window's own check, with its message.
-        {{&first}, {"set", "connection_type=with_router", "wifi_name="}, kExitRefused, "1 - 32 characters"},
+        {{&first}, {"set", "connection_type=with_router", "wifi_name="}, kExitRefused, "1 - 32 bytes"},
         {{&first}, {"restore-defaults"}, kExitRefused, "Nothing was changed"},
         {{&first}, {"frobnicate"}, kExitUsage, "unknown command"},
         {{&first}, {"show", "--colour"}, kExitUsage, "unknown option --colour"},

@@ -1,6 +1,8 @@
 #include "core/i18n/text_table.h"
 
+#include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
+#include "core/settings/setting_table.h"
 
 #include <gtest/gtest.h>
 
@@ -69,26 +71,6 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
         {550, kNo, "Velg enhet"},
         {550, kSv, "Välj enhet"},
         {550, kFi, "Valitse laite"},
-        {570, kRu, "Длина имени Wi-Fi должна быть 1 - 32 символов"},
-        {570, kEn, "The length of name of Wi-Fi must be 1 - 32 characters"},
-        {570, kZh, "對Wi-Fi的名稱長度必須是1 - 32個字符"},
-        {570, kUk, "Довжина імені Wi-Fi повинна бути 1 - 32 символів"},
-        {570, kDe, "Max. 32 Zeichen für WLAN Name "},
-        {570, kDa, "Længden af \u200B\u200Bnavnet på Wi-Fi skal være 1 - 32 tegn"},
-        {570, kPl, "Długość nazwy sieci Wi-Fi ma stanowić 1 - 32 symbole"},
-        {570, kNo, "Lengden på Wi-Fi-navn må være 1-32 tegn"},
-        {570, kSv, "Wi-Fi-namn måste vara 1-32 tecken långt"},
-        {570, kFi, "Wi-Fi-verkon nimessä on oltava 1\u201332 merkkiä"},
-        {580, kRu, "Длина пароля должна быть 8 - 60 символов"},
-        {580, kEn, "The length of password must be 8 - 60 characters"},
-        {580, kZh, "密碼必須為8 - 60個字符"},
-        {580, kUk, "Довжина пароля повинна бути 8 - 60 символів"},
-        {580, kDe, "Passwortlänge mind. 8 bis max. 60 Zeichen"},
-        {580, kDa, "Længden af \u200B\u200Badgangskode skal være 8 - 60 tegn"},
-        {580, kPl, "Długość hasła ma stanowić 8 - 60 symboli"},
-        {580, kNo, "Lengden på passord må være 8-60 tegn"},
-        {580, kSv, "Lösenord måste vara 8-60 tecken långt"},
-        {580, kFi, "Salasanassa on oltava 8\u201360 merkkiä"},
         {590, kRu, "Пожалуйста, закройте \"Service KAVLO RX 4\""},
         {590, kEn, "Please close \"Service KAVLO RX 4\""},
         {590, kZh, "請關閉 \"Service KAVLO RX 4\""},
@@ -110,7 +92,7 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
         {360, kNo, " %RH"},
         {360, kSv, " %RH"},
         {360, kFi, " %RH"},
-        {130, kEn, "Name of Wi-Fi (1 - 32 characters)"},
+        {130, kEn, "Name of Wi-Fi (1 - 32 bytes)"},
         {190, kEn, "New Wi-Fi password (8 - 60 characters)"},
         {200, kEn, "Wi-Fi Password (0 - 60 characters)"},
         {370, kEn, "Days: "},
@@ -124,10 +106,13 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "A KAVLO RX 4 unit was found, but this user may not open it. Install the program's device "
          "access rule (see README: Access to the unit), then unplug the unit and plug it in again."},
         {660, kEn, "The language choice could not be saved. This language is used until the program is closed."},
+        {570, kEn, "The length of name of Wi-Fi must be 1 - 32 bytes (letters outside A-Z take 2 to 4 bytes each)"},
+        {580, kEn,
+         "The length of password must be 8 - 60 characters within 60 bytes (letters outside A-Z take 2 to 4 "
+         "bytes each)"},
         {kMessageNameTooLong, kEn,
-         "The Wi-Fi network name is longer than 32 bytes (accented and non-Latin letters take 2 to 4 "
-         "bytes each)."},
-        {kMessagePasswordTooLong, kDe, "Das WLAN-Passwort ist länger als 63 Byte (ä, ö, ü und ß belegen je 2 Byte)."},
+         "The Wi-Fi network name is longer than 32 bytes (letters outside A-Z take 2 to 4 bytes each)."},
+        {kMessagePasswordTooLong, kDe, "Das WLAN-Passwort ist länger als 60 Byte (Buchstaben außer A-Z belegen je 2 - 4 Byte)."},
         {kMessageNoMarkPlace, kEn,
          "The program found no safe place to note that it is running, so it cannot keep a second copy "
          "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
@@ -213,10 +198,9 @@ TEST(TextTable, BlanksBelongToComposedPiecesOnly)
                 }
             ASSERT_GT(entry.size(), leading) << where(id, column);
             EXPECT_EQ(entry.find_first_not_of(' '), leading) << where(id, column);
-            const bool germanNameMessage = id == 570 && column == kDe; // delivered with a trailing blank
             if (colonBlank) {
                 EXPECT_TRUE(entry.ends_with(column == kZh ? "\uFF1A" : ": ")) << where(id, column);
-            } else if (!germanNameMessage) {
+            } else {
                 EXPECT_NE(entry.back(), ' ') << where(id, column);
             }
         }
@@ -250,13 +234,45 @@ TEST(TextTable, NumberRangesAreWrittenOneWayInEachLanguage)
     };
     for (int column = 0; column < kLanguageCount; ++column) {
         const auto given = rangesIn(text(570, column));
-        ASSERT_EQ(given.size(), column == kDe ? 0U : 1U) << where(570, column);
-        // German 570 names only the upper limit; its 580 is written in words.
-        const std::string way = column == kDe ? " - " : given.front();
+        ASSERT_FALSE(given.empty()) << where(570, column);
+        const std::string way = given.front();
         for (int id = 0; id < kMessageCount * 10; id += 10)
             for (const std::string& found : rangesIn(text(id, column)))
                 EXPECT_EQ(found, way) << where(id, column) << ": " << text(id, column);
     }
+}
+
+// Every text that states the limits of the network name or the password states the setting
+// table's, in every language; where a limit is in characters, the note on bytes comes with it.
+TEST(TextTable, NameAndPasswordLimitsAreTheSettingTables)
+{
+    const TextLimits name = settingRow(ParamWifiName).text;
+    const TextLimits password = settingRow(ParamWifiPassword).text;
+    const auto n = [](int number) { return std::to_string(number); };
+    const struct {
+        int id;
+        std::vector<std::string> numbers;
+    } stated[] = {
+        {130, {n(name.minCharacters), n(name.maxBytes)}},
+        {570, {n(name.minCharacters), n(name.maxBytes)}},
+        {kMessageNameTooLong, {n(name.maxBytes)}},
+        {190, {n(password.minCharacters), n(password.maxCharacters)}},
+        {200, {n(password.maxCharacters)}},
+        {580, {n(password.minCharacters), n(password.maxCharacters), n(password.maxBytes)}},
+        {kMessagePasswordTooLong, {n(password.maxBytes)}},
+        {kMessagePasswordBytes, {n(password.maxBytes)}},
+    };
+    for (int column = 0; column < kLanguageCount; ++column)
+        for (const auto& limit : stated)
+            for (const std::string& number : limit.numbers)
+                EXPECT_NE(text(limit.id, column).find(number), std::string_view::npos)
+                    << where(limit.id, column) << " does not say " << number;
+    // The note on bytes: in the messages themselves, and beside the password captions.
+    for (int column = 0; column < kLanguageCount; ++column)
+        for (const int id : {570, 580, kMessageNameTooLong, kMessagePasswordTooLong, kMessagePasswordBytes})
+            EXPECT_TRUE(text(id, column).find("A-Z") != std::string_view::npos ||
+                        text(id, column).find("A\u2013Z") != std::string_view::npos)
+                << where(id, column);
 }
 
 TEST(Captions, ComposedInOtherLanguages)

@@ -4,6 +4,7 @@
 #include "core/session/clock.h"
 #include "gui/ui/notifier.h"
 
+#include <QComboBox>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -70,6 +71,12 @@ template <class Widget>
 Widget* control(const QWidget* window, const char* name)
 {
     return window->findChild<Widget*>(QString::fromLatin1(name));
+}
+
+// What a list shows: its item, or its placeholder while no item is selected.
+inline QString shownText(const QComboBox* list)
+{
+    return list->currentIndex() < 0 && !list->isEditable() ? list->placeholderText() : list->currentText();
 }
 
 // The stored language choice in memory; writes can be made to fail.

@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace kavlo::test {
@@ -37,15 +40,10 @@ QString accessible(QObject* object, QAccessible::Text kind)
     return face ? face->text(kind) : QStringLiteral("<no interface>");
 }
 
-// What a screen reader calls a control. Qt gives a list its value as name on Linux and its caption
-// through the label relation, which the readers there announce with it.
+// What a screen reader calls a control.
 QString readerName(QWidget* control)
 {
-    if (!qobject_cast<QComboBox*>(control))
-        return accessible(control, QAccessible::Name);
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-    const auto labels = face->relations(QAccessible::Label);
-    return labels.isEmpty() ? QStringLiteral("<no label>") : labels.front().first->text(QAccessible::Name);
+    return accessible(control, QAccessible::Name);
 }
 
 // What each control is called: the text of its caption in the table.
@@ -163,6 +161,88 @@ TEST(ScreenReader, AChangeOfLanguageOrModeRenamesTheControls)
 
     h.find<QRadioButton>("RadioButton_slave")->setChecked(true);
     EXPECT_EQ(readerName(h.find<QLineEdit>("Edit_Password")), textIn(200, 0));
+}
+
+// A panel or an address field is a group named by its heading, never a window (a screen reader
+// drops the controls of what it takes for a window that is not active).
+TEST(ScreenReader, PanelsAndAddressFieldsAreGroupsNamedByTheirHeading)
+{
+    FormHarness h(4);
+    const std::map<std::string, int> headings = {
+        {"Panel3", 0},           {"Panel1", 10},           {"Panel2", 20},
+        {"Panel_Wi_Fi_name", 130}, {"Panel_Wi_Fi_channel", 210}, {"Panel_Number_of_slave", 240},
+        {"Panel_Direction_Fan_Calyx", 330}, {"Panel_Direction_Fan_DUO", 620},
+        {"JvIPAddress_IP_Master", 220}, {"JvGateway", 630}, {"JvIPAddress_IP_Slave", 230},
+    };
+    int groups = 0;
+    for (QWidget* w : h.form->findChildren<QWidget*>()) {
+        const bool panel = w->objectName().startsWith(QLatin1String("Panel")) && !qobject_cast<QLabel*>(w);
+        if (!panel && !qobject_cast<Ipv4AddressEdit*>(w))
+            continue;
+        ++groups;
+        SCOPED_TRACE(w->objectName().toStdString());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Grouping);
+        const auto heading = headings.find(w->objectName().toStdString());
+        if (heading != headings.end()) {
+            EXPECT_EQ(face->text(QAccessible::Name), textIn(heading->second, 4).remove(QLatin1Char(':')).trimmed());
+        }
+    }
+    EXPECT_EQ(groups, 14);
+}
+
+// A list speaks the item it shows, a slider the value its read-out shows in the setting's unit, a
+// timer its hours and minutes in words of the window's language.
+TEST(ScreenReader, ListsSlidersAndTimersGiveTheValueTheyShow)
+{
+    FormHarness h(4);
+    const auto value = [](QWidget* control) { return accessible(control, QAccessible::Value); };
+    auto* channel = h.find<QComboBox>("ComboBox_Wi_Fi_channel");
+    channel->setCurrentIndex(5);
+    EXPECT_EQ(value(channel), QStringLiteral("6"));
+    EXPECT_EQ(value(h.find<QComboBox>("ComboBox_Language")), QStringLiteral("DEU"));
+    EXPECT_EQ(value(h.find<QComboBox>("ComboBox_Choose_device")), textIn(540, 4).trimmed());
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(channel)->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("6"));
+
+    struct Slider {
+        const char* name;
+        int position;
+        double shown, minimum, maximum;
+        QString unit;
+    };
+    const Slider sliders[] = {
+        {"TrackBar_Humidity_sensor", 9, 45, 40, 80, QStringLiteral("%RF")},
+        {"TrackBar_External_sensor2", 20, 100, 5, 100, QStringLiteral("%")},
+    };
+    for (const Slider& s : sliders) {
+        SCOPED_TRACE(s.name);
+        auto* slider = h.find<QSlider>(s.name);
+        slider->setValue(s.position);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(slider);
+        ASSERT_NE(face->valueInterface(), nullptr);
+        EXPECT_EQ(face->valueInterface()->currentValue().toDouble(), s.shown);
+        EXPECT_EQ(face->valueInterface()->minimumValue().toDouble(), s.minimum);
+        EXPECT_EQ(face->valueInterface()->maximumValue().toDouble(), s.maximum);
+        EXPECT_EQ(face->valueInterface()->minimumStepSize().toDouble(), 5);
+        EXPECT_EQ(face->text(QAccessible::Description), s.unit);
+        face->valueInterface()->setCurrentValue(60);
+        EXPECT_EQ(slider->value(), 12) << "a value set by a screen reader is in the unit too";
+    }
+
+    auto* night = h.find<QTimeEdit>("JvTimeEdit_Timer_night_mode");
+    night->setTime(QTime(1, 30));
+    QAccessibleInterface* timer = QAccessible::queryAccessibleInterface(night);
+    EXPECT_EQ(timer->role(), QAccessible::SpinBox);
+    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Std.: 01, Min.: 30"));
+    ASSERT_NE(timer->textInterface(), nullptr);
+    EXPECT_EQ(timer->textInterface()->text(0, timer->textInterface()->characterCount()),
+              QStringLiteral("Std.: 01, Min.: 30"));
+    EXPECT_EQ(timer->valueInterface()->currentValue().toInt(), 90);
+    h.form->showLanguage(kEnglish);
+    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Hours: 01, Minutes: 30"));
 }
 
 TEST(ScreenReader, AReadOutGivesTheTextItShowsNow)

@@ -105,8 +105,8 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
         int securityIndex;
         const char* message; // nullptr: accepted
     };
-    const char* const kName = "The length of name of Wi-Fi must be 1 - 32 characters";
-    const char* const kPassword = "The length of password must be 8 - 60 characters";
+    const char* const kName = "The length of name of Wi-Fi must be 1 - 32 bytes (letters outside A-Z take 2 to 4 bytes each)";
+    const char* const kPassword = "The length of password must be 8 - 60 characters within 60 bytes (letters outside A-Z take 2 to 4 bytes each)";
     const Case cases[] = {
         {"master, router, no name", true, true, "", "12345678", 3, kName},
         {"master, router, any password", true, true, "Net", "", 3, nullptr},

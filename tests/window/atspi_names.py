@@ -2,14 +2,12 @@
 AT-SPI that every control has a name, as a screen reader would read it. Run inside a private
 session bus (atspi_names.sh)."""
 
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
+
+from virtual_desktop import Desktop, find_window, walk
 
 # Roles of the controls a user works with; each must have a name.
 CONTROL_ROLES = {
@@ -23,36 +21,9 @@ EXPECTED = {
     "Select device", "Receive current parameters", "Restore default parameters", "Language", "Master",
     "Slave", "No Wi-Fi router", "With Wi-Fi router", "Type of security", "New Wi-Fi password (8 - 60 characters)",
     "Show password", "Wi-Fi channel", "Apply/Save", "Wi-Fi", "Fan", "Filter", "Information", "Turn-off delay timer",
-    "Humidity sensor", "Reset the filter timer", "S/N", "Name of Wi-Fi (1 - 32 characters)", "SLAVE number", "Filter timer", "Version", "Wi-Fi connection",
+    "Humidity sensor", "Reset the filter timer", "S/N", "Name of Wi-Fi (1 - 32 bytes)", "SLAVE number", "Filter timer", "Version", "Wi-Fi connection",
     "Master connection",
 }
-
-
-def start_screen():
-    read, write = os.pipe()
-    screen = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return screen, ":" + number.decode().strip()
-
-
-def find_window(deadline):
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and "kavlo" in (app.name or "").lower():
-                for window in app:
-                    if window is not None and window.name == "KAVLO RX 4":
-                        return window
-        time.sleep(0.3)
-    return None
 
 
 def labelled_by(node):
@@ -62,25 +33,10 @@ def labelled_by(node):
     return ""
 
 
-def walk(node, found, depth=0):
-    if node is None or depth > 40:
-        return
-    found.append(node)
-    for child in node:
-        walk(child, found, depth + 1)
-
-
 def main():
     demo = sys.argv[1]
-    screen, display = start_screen()
-    # Single-instance marks and settings of its own, beside any other copy on this machine.
-    work = tempfile.mkdtemp(prefix="kavlo-atspi-")
-    marks = os.path.join(work, "marks")
-    os.makedirs(os.path.join(marks, "run", "user", str(os.getuid())), mode=0o700)
-    os.makedirs(os.path.join(work, "config"), mode=0o700)
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QT_ACCESSIBILITY="1", XDG_CONFIG_HOME=os.path.join(work, "config"))
-    program = subprocess.Popen([demo, "--language", "1", "--mark-root", marks], env=env)
+    desktop = Desktop()
+    desktop.start_demo(demo, "--language", "1")
     try:
         window = find_window(time.time() + 30)
         if window is None:
@@ -96,9 +52,8 @@ def main():
             name = node.name or ""
             names.add(name)
             if node.getRole() == pyatspi.ROLE_COMBO_BOX:
-                # A list's name is its value; its caption comes as the label it is labelled by.
-                name = labelled_by(node)
-                names.add(name)
+                # A list names its caption, and is labelled by it too.
+                names.add(labelled_by(node))
             if node.getRole() in CONTROL_ROLES:
                 controls += 1
                 if not name.strip():
@@ -118,15 +73,7 @@ def main():
         print("%d controls read, %d faults" % (controls, len(failures)))
         return 1 if failures else 0
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        screen.terminate()
-        screen.wait()
-        shutil.rmtree(work, ignore_errors=True)
-
+        desktop.close()
 
 if __name__ == "__main__":
     sys.exit(main())

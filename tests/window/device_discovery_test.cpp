@@ -51,7 +51,7 @@ void expectNoUnitState(const MainWindow& form)
     const WindowControls ui(&form);
     EXPECT_EQ(form.session().selectedDevice(), nullptr);
     EXPECT_EQ(ui.ComboBox_Choose_device->count(), 0);
-    EXPECT_EQ(ui.ComboBox_Choose_device->currentText(), QStringLiteral("   No devices"));
+    EXPECT_EQ(shownText(ui.ComboBox_Choose_device), QStringLiteral("   No devices"));
     EXPECT_EQ(backgroundColour(ui.ComboBox_Choose_device), kStatusRed);
     EXPECT_EQ(ui.Label_Serial_number->text(), QString());
     EXPECT_EQ(ui.Panel_Wi_Fi_State_connection->text(), QStringLiteral("Wi-Fi Disconnected"));

@@ -212,6 +212,43 @@ TEST(Keyboard, EveryViewHasItsOwnAccessKeyOnEveryCaptionInEveryLanguage)
     }
 }
 
+// A heading is underlined in full; the one that leads to a list shows its access key beneath that
+// line, under the key's letter alone.
+TEST(Keyboard, AHeadingShowsItsAccessKeyBelowItsUnderline)
+{
+    ShownForm h;
+    // Columns of the heading's picture with ink below the row that underlines it in full.
+    const auto belowUnderline = [](QLabel* heading) {
+        const QImage image = heading->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+        // The underline is the row with the most ink.
+        int underline = 0;
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                count += ink(x, y) ? 1 : 0;
+            if (count > most) {
+                most = count;
+                underline = y;
+            }
+        }
+        QList<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = underline + 2; y < image.height(); ++y)
+                if (ink(x, y)) {
+                    columns << x;
+                    break;
+                }
+        return std::pair{columns, static_cast<int>(image.width())};
+    };
+    const auto [keyed, width] = belowUnderline(h.find<QLabel>("Label_Choose_device"));
+    ASSERT_FALSE(keyed.isEmpty()) << "no mark under the access key";
+    EXPECT_LT(keyed.back() - keyed.front(), width / 8) << "the mark is wider than a letter";
+    EXPECT_TRUE(belowUnderline(h.find<QLabel>("Label_Choose_device_mode")).first.isEmpty())
+        << "a heading without a key has nothing below its line";
+}
+
 // Alt and the letter of a caption, as the keyboard of its script types it.
 void pressAccessKey(const QString& caption)
 {
@@ -298,6 +335,128 @@ TEST(Keyboard, PageKeysSwitchTabsFromEveryControlAndLeaveListsAlone)
             ASSERT_NE(QApplication::focusWidget(), nullptr);
             EXPECT_TRUE(QApplication::focusWidget()->isVisible());
         }
+    }
+}
+
+// An address field is one stop, entered at its first number from either side; the dot and the
+// arrow keys go from number to number inside it.
+TEST(Keyboard, AnAddressFieldIsOneStopEnteredAtItsFirstNumber)
+{
+    ShownForm h;
+    h.find<QRadioButton>("RadioButton_with_router")->setChecked(true);
+    auto* master = h.find<Ipv4AddressEdit>("JvIPAddress_IP_Master");
+    auto* gateway = h.find<Ipv4AddressEdit>("JvGateway");
+    struct Case {
+        const char* label;
+        QWidget* from;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* to;
+    };
+    const Case cases[] = {
+        {"Tab into the master address", h.find<QWidget>("ComboBox_Wi_Fi_name"), Qt::NoModifier, master->field(0)},
+        {"Tab from its first number to the gateway", master->field(0), Qt::NoModifier, gateway->field(0)},
+        {"Tab from its last number to the gateway", master->field(3), Qt::NoModifier, gateway->field(0)},
+        {"Shift+Tab from the gateway", gateway->field(0), Qt::ShiftModifier, master->field(0)},
+        {"Shift+Tab from the gateway's third number", gateway->field(2), Qt::ShiftModifier, master->field(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(c.from, Qt::Key_Tab, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), c.to);
+    }
+
+    master->setText(QStringLiteral("10.1.2.50"));
+    master->field(0)->setFocus(Qt::TabFocusReason);
+    master->field(0)->setCursorPosition(2);
+    QTest::keyClick(master->field(0), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), master->field(1)) << "Right at the end of a number";
+    EXPECT_EQ(master->field(1)->cursorPosition(), 0);
+    QTest::keyClick(master->field(1), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), master->field(0)) << "Left at the start of a number";
+    EXPECT_EQ(master->field(0)->cursorPosition(), 2);
+    QTest::keyClick(master->field(0), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), master->field(0)) << "Left inside a number";
+    QTest::keyClick(master->field(0), Qt::Key_Period);
+    EXPECT_EQ(QApplication::focusWidget(), master->field(1)) << "the dot";
+    EXPECT_EQ(master->text(), QStringLiteral("10.1.2.50"));
+
+    // The caption's access key goes to the first number as well.
+    h.pages()->tabBar()->setFocus();
+    pressAccessKey(h.find<QLabel>("Label_Gateway")->text());
+    EXPECT_EQ(QApplication::focusWidget(), gateway->field(0));
+}
+
+// A timer is one stop too: Tab leaves it from its hours as from its minutes.
+TEST(Keyboard, ATimeFieldIsOneStop)
+{
+    ShownForm h;
+    h.pages()->setCurrentIndex(1);
+    auto* turnOff = h.find<QTimeEdit>("JvTimeEdit_Timer_after_reacting_any_sensor");
+    auto* night = h.find<QTimeEdit>("JvTimeEdit_Timer_night_mode");
+    auto* party = h.find<QTimeEdit>("JvTimeEdit_Timer_party_mode");
+    for (const QDateTimeEdit::Section section : {QDateTimeEdit::HourSection, QDateTimeEdit::MinuteSection}) {
+        SCOPED_TRACE(section);
+        night->setFocus(Qt::OtherFocusReason);
+        night->setCurrentSection(section);
+        QTest::keyClick(night, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), party);
+        night->setFocus(Qt::OtherFocusReason);
+        night->setCurrentSection(section);
+        QTest::keyClick(night, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), turnOff);
+    }
+}
+
+TEST(Keyboard, EnterAndSpacePressTheButtonThatHasTheKeyboard)
+{
+    ShownForm h;
+    auto* apply = h.find<QPushButton>("Button_Apply_Save_Wi_Fi");
+    auto* password = h.find<QLineEdit>("Edit_Password");
+    auto* eye = h.find<QToolButton>("Button_Reveal_password");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        QSignalSpy clicks(apply, &QPushButton::clicked);
+        apply->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(apply, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks.count() == 1; }, 2000));
+
+        const QLineEdit::EchoMode before = password->echoMode();
+        eye->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(eye, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return password->echoMode() != before; }, 2000));
+    }
+}
+
+// Alt with a letter that is no access key in view does nothing: a text field must not take the
+// letter as typed, nor a list as a jump to an item.
+TEST(Keyboard, AnAltLetterThatIsNoAccessKeyDoesNothing)
+{
+    ShownForm h;
+    h.find<QRadioButton>("RadioButton_slave")->setChecked(true);
+    auto* password = h.find<QLineEdit>("Edit_Password");
+    auto* name = h.find<QComboBox>("ComboBox_Wi_Fi_name");
+    const QString keysInView = [&] {
+        QString keys;
+        for (QWidget* w : keyed(*h.form, 0))
+            keys += QKeySequence::mnemonic(caption(w)).toString().toLower();
+        return keys;
+    }();
+    QChar unused;
+    for (char16_t letter = u'a'; letter <= u'z' && unused.isNull(); ++letter)
+        if (!keysInView.contains(QChar(letter)))
+            unused = QChar(letter);
+    ASSERT_FALSE(unused.isNull());
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (unused.unicode() - u'a'));
+    for (QLineEdit* field : {password, name->lineEdit()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setText(QStringLiteral("password"));
+        field->setFocus(Qt::TabFocusReason);
+        field->end(false);
+        QTest::keyClick(field, key, Qt::AltModifier);
+        EXPECT_EQ(field->text(), QStringLiteral("password"));
+        QTest::keyClick(field, key);
+        EXPECT_EQ(field->text(), QStringLiteral("password") + unused) << "a plain letter is still typed";
     }
 }
 

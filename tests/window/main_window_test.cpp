@@ -148,7 +148,7 @@ TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
         {"ComboBox_IP_Slave", {"DHCP", "Static"}, 0, false},
         {"ComboBox_Language",
          {"РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"}, 7, false},
-        {"ComboBox_Choose_device", {}, -1, true},
+        {"ComboBox_Choose_device", {}, -1, false},
         {"ComboBox_Wi_Fi_name", {}, -1, true},
     };
     for (const Case& c : cases) {
@@ -160,7 +160,7 @@ TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
     // Selecting the start language is not a choice of the user: nothing is stored.
     EXPECT_TRUE(h.languageStore.writes.empty());
 
-    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentText(), textIn(540, 7));
+    EXPECT_EQ(shownText(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), textIn(540, 7));
     EXPECT_EQ(backgroundColour(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), kStatusRed);
     EXPECT_EQ(backgroundColour(control<QLabel>(&*h.form, "Panel_Wi_Fi_State_connection")), kStatusRed);
     EXPECT_EQ(backgroundColour(control<QLabel>(&*h.form, "Panel_Master_State_connection")), kStatusRed);
@@ -326,7 +326,7 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         EXPECT_EQ(control<QLabel>(&form, "Label_Timer_filter")->text(),
                   QString::fromStdString(filterTimerText(0, language)));
         EXPECT_EQ(control<QLabel>(&form, "Label_Versio_of_program")->text(), textIn(510, language) + QStringLiteral("1.0.0"));
-        EXPECT_EQ(control<QComboBox>(&form, "ComboBox_Choose_device")->currentText(), textIn(540, language));
+        EXPECT_EQ(shownText(control<QComboBox>(&form, "ComboBox_Choose_device")), textIn(540, language));
         EXPECT_TRUE(control<QLabel>(&form, "Label_User_Manual")->isHidden());
     }
 }
@@ -337,7 +337,7 @@ TEST(MainWindow, ComposedCaptionsReadWholeInEnglish)
     EXPECT_EQ(control<QLabel>(&*h.form, "Label_Timer_filter")->text(),
               QStringLiteral("Days: 00    Hours: 00    Minutes: 00    Seconds: 00"));
     EXPECT_EQ(control<QLabel>(&*h.form, "Label_Versio_of_program")->text(), QStringLiteral("Version: 1.0.0"));
-    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentText(), QStringLiteral("   No devices"));
+    EXPECT_EQ(shownText(control<QComboBox>(&*h.form, "ComboBox_Choose_device")), QStringLiteral("   No devices"));
 
     FormHarness unversioned(kEnglish, QString());
     EXPECT_EQ(control<QLabel>(&*unversioned.form, "Label_Versio_of_program")->text(), QStringLiteral("Version: "));

@@ -17,7 +17,7 @@ inline constexpr int kMessageNoAccess = 650;      // a unit is listed but may no
 inline constexpr int kMessageLanguageNotSaved = 660; // the choice could not be stored; kept for this run
 inline constexpr int kMessageNoNetworkFound = 670;  // a search ended without a reply
 inline constexpr int kMessageNameTooLong = 680;      // the network name is over 32 bytes
-inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 63 bytes
+inline constexpr int kMessagePasswordTooLong = 690;  // the password is over 60 bytes
 inline constexpr int kMessageNoMarkPlace = 700;      // a second copy could not be kept from starting
 inline constexpr int kMessageOk = 710;               // the button that closes a message box
 inline constexpr int kMessageShowPassword = 720;   // the eye beside the password
@@ -25,7 +25,9 @@ inline constexpr int kMessageWifiLinkName = 730;   // what a screen reader calls
 inline constexpr int kMessageMasterLinkName = 740; // ... the master state panel
 inline constexpr int kMessageFilterTimerName = 750; // ... the filter timer read-out
 inline constexpr int kMessageNoUnit = 760;        // an action needs a unit and none is listed
-inline constexpr int kMessageCount = 77;
+inline constexpr int kMessageBytesPerLetter = 770; // what a byte limit means for letters beyond A-Z
+inline constexpr int kMessagePasswordBytes = 780;  // ... and the password's byte limit beside its characters
+inline constexpr int kMessageCount = 79;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

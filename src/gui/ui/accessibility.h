@@ -10,4 +10,8 @@ namespace kavlo {
 // Run after each change of language and after a caption is rewritten.
 void nameControls(QWidget* window, int languageIndex);
 
+// The interfaces screen readers get for the window's panels, address fields, lists, sliders and
+// time fields. Install before the window's controls exist: an interface, once made, is kept.
+void installScreenReaderInterfaces();
+
 } // namespace kavlo

@@ -30,7 +30,10 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
     setFrameShadow(QFrame::Sunken);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The frame is no stop of the Tab key, its first number is; a click on the frame or its
+    // caption's access key goes there too (focusInEvent). A focus proxy would do the same but drops
+    // the first number out of the Tab key's way.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
@@ -56,7 +59,6 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
         layout->addWidget(field, 1);
         m_fields[static_cast<std::size_t>(i)] = field;
     }
-    setFocusProxy(m_fields[0]);
     updateColours();
 }
 
@@ -123,7 +125,7 @@ void Ipv4AddressEdit::onFieldEdited(int i)
     // A full octet moves on to the next field, as address fields usually do.
     if (field->text().size() == 3 && field->cursorPosition() == 3 && i + 1 < kOctetCount) {
         QLineEdit* next = m_fields[static_cast<std::size_t>(i + 1)];
-        next->setFocus(Qt::TabFocusReason);
+        next->setFocus(Qt::OtherFocusReason);
         next->selectAll();
     }
 }
@@ -143,16 +145,24 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
         const bool separator = key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma;
         if (separator && i + 1 < kOctetCount) {
             if (!field->text().isEmpty()) {
-                m_fields[static_cast<std::size_t>(i + 1)]->setFocus(Qt::TabFocusReason);
+                m_fields[static_cast<std::size_t>(i + 1)]->setFocus(Qt::OtherFocusReason);
                 m_fields[static_cast<std::size_t>(i + 1)]->selectAll();
             }
             return true;
         }
-        if (key->key() == Qt::Key_Backspace && i > 0 && field->cursorPosition() == 0
-            && !field->hasSelectedText()) {
+        const bool atStart = field->cursorPosition() == 0 && !field->hasSelectedText();
+        const bool atEnd = field->cursorPosition() == field->text().size() && !field->hasSelectedText();
+        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left) && i > 0 && atStart) {
             QLineEdit* previous = m_fields[static_cast<std::size_t>(i - 1)];
-            previous->setFocus(Qt::BacktabFocusReason);
+            previous->setFocus(Qt::OtherFocusReason);
             previous->setCursorPosition(static_cast<int>(previous->text().size()));
+            return true;
+        }
+        // The arrows move on from one number to the next, as the text of one field would.
+        if (key->key() == Qt::Key_Right && i + 1 < kOctetCount && atEnd) {
+            QLineEdit* next = m_fields[static_cast<std::size_t>(i + 1)];
+            next->setFocus(Qt::OtherFocusReason);
+            next->setCursorPosition(0);
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
@@ -169,6 +179,12 @@ void Ipv4AddressEdit::paintEvent(QPaintEvent*)
 {
     const QColor border = outlineTone(palette());
     paintCrispEdges(this, 1, border, border);
+}
+
+void Ipv4AddressEdit::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    m_fields[0]->setFocus(event->reason());
 }
 
 void Ipv4AddressEdit::changeEvent(QEvent* event)

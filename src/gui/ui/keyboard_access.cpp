@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,53 @@ private:
     QPointer<QWidget> m_target;
 };
 
+// A heading is underlined in full, which hides the line under its access key. Under the key's
+// letter a second line, a line's width below the first, shows the key; the heading is made that
+// much taller below its text, which stays where it was.
+class HeadingKeyMark : public QObject {
+public:
+    explicit HeadingKeyMark(QLabel* heading) : QObject(heading), m_textHeight(heading->height())
+    {
+        const QFontMetrics metrics(heading->font());
+        heading->setAlignment((heading->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+        m_textTop = (m_textHeight - metrics.height()) / 2;
+        heading->setContentsMargins(0, m_textTop, 0, 0);
+        heading->resize(heading->width(), std::max(heading->height(), m_textTop + metrics.ascent()
+                                                                          + metrics.underlinePos() + 3 * lineOf(metrics)));
+        heading->installEventFilter(this);
+    }
+
+    static int lineOf(const QFontMetrics& metrics) { return std::max(1, metrics.lineWidth()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* heading = static_cast<QLabel*>(watched);
+        static_cast<QObject*>(heading)->event(event);
+        const QString caption = heading->text();
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size())
+            return true;
+        const QFontMetrics metrics(heading->font());
+        const QString plain = QString(caption).remove(amp, 1);
+        const QRect text = heading->style()->itemTextRect(metrics, heading->contentsRect(), heading->alignment(),
+                                                          heading->isEnabled(), plain);
+        const int left = text.left() + metrics.horizontalAdvance(plain.left(amp));
+        const int width = metrics.horizontalAdvance(plain.mid(amp, 1));
+        const int line = lineOf(metrics);
+        QPainter painter(heading);
+        painter.fillRect(QRect(left, text.top() + metrics.ascent() + metrics.underlinePos() + 2 * line, width, line),
+                         heading->palette().color(heading->foregroundRole()));
+        return true;
+    }
+
+private:
+    int m_textHeight;
+    int m_textTop = 0;
+};
+
 KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     : QObject(window), m_window(window), m_pages(pages), m_mark(new FocusMark(window))
 {
@@ -203,6 +251,9 @@ KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     }
     setBuddies();
     setFocusOrder();
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && label->font().underline())
+            new HeadingKeyMark(label);
     connect(m_pages, &QTabWidget::currentChanged, m_mark, &FocusMark::follow);
     // Told after the new control has had its focus-in event: there it is still the one before.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { m_focusBefore = now; });
@@ -236,8 +287,8 @@ void KeyboardAccess::setFocusOrder()
     for (const char* name : kFocusOrder) {
         QWidget* control = m_window->findChild<QWidget*>(QLatin1String(name));
         if (auto* address = qobject_cast<Ipv4AddressEdit*>(control)) {
-            // The keyboard goes into its fields; the frame around them is no stop of its own.
-            address->setFocusPolicy(Qt::ClickFocus);
+            // One stop, at the first number, whichever way Tab comes; the other numbers are
+            // reached with the dot and the arrow keys.
             for (int i = 0; i < 4; ++i)
                 order << address->field(i);
         } else if (control == m_pages) {
@@ -248,6 +299,10 @@ void KeyboardAccess::setFocusOrder()
     }
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Set once the order stands: the toolkit orders only the controls that Tab reaches.
+    for (Ipv4AddressEdit* address : m_window->findChildren<Ipv4AddressEdit*>())
+        for (int i = 1; i < 4; ++i)
+            address->field(i)->setFocusPolicy(Qt::ClickFocus);
 }
 
 QList<QWidget*> KeyboardAccess::keyedControls(int page) const
@@ -313,6 +368,36 @@ bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
     if (widget != m_window && !m_window->isAncestorOf(widget))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Enter presses the button that has the keyboard, as Space does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()
+        && (qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget))) {
+        static_cast<QAbstractButton*>(widget)->animateClick();
+        return true;
+    }
+    // An Alt+letter that is the access key of nothing on view reaches the control as a key press,
+    // and a text field would take its letter as typed.
+    const Qt::KeyboardModifiers chord = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (chord == Qt::AltModifier && !key->text().isEmpty() && key->text().front().isPrint())
+        return true;
+    // A time field is one stop: Tab leaves it rather than going from its hours to its minutes.
+    if (auto* time = qobject_cast<QDateTimeEdit*>(widget); time && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        if (QWidget* next = stopBeside(time, forward, [time](QWidget* other) { return time->isAncestorOf(other); }))
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    // Shift+Tab from a later number of an address field leaves the field, as Tab does.
+    const bool backtab = key->key() == Qt::Key_Backtab
+                         || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (backtab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto* address = qobject_cast<Ipv4AddressEdit*>(widget->parentWidget()); address && widget != address->field(0)) {
+            if (QWidget* previous = stopBeside(address->field(0), false,
+                                               [address](QWidget* other) { return address->isAncestorOf(other); }))
+                previous->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     if (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & Qt::AltModifier))
         return false;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
@@ -350,16 +435,20 @@ void KeyboardAccess::tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason)
         return;
     }
     // Out of the group past its other buttons, in the direction of the key.
-    const bool forward = reason == Qt::TabFocusReason;
-    for (QWidget* next = radio; (next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) != radio;) {
+    if (QWidget* next = stopBeside(radio, reason == Qt::TabFocusReason,
+                                   [&](QWidget* other) { return group.contains(other); }))
+        next->setFocus(reason);
+}
+
+QWidget* KeyboardAccess::stopBeside(QWidget* from, bool forward, const std::function<bool(QWidget*)>& within) const
+{
+    for (QWidget* next = from; (next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) != from;) {
         const bool stop = (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy()
-                          && next->isVisible() && next->isEnabled() && m_window->isAncestorOf(next)
-                          && !group.contains(next);
-        if (stop) {
-            next->setFocus(reason);
-            return;
-        }
+                          && next->isVisible() && next->isEnabled() && m_window->isAncestorOf(next) && !within(next);
+        if (stop)
+            return next;
     }
+    return nullptr;
 }
 
 void KeyboardAccess::switchPage(int step)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QRadioButton;
 class QTabWidget;
 class QWidget;
@@ -42,6 +44,9 @@ private:
     void setBuddies();
     void switchPage(int step);
     void tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason);
+    // The next control the Tab key stops at from a control, in either direction, passing over the
+    // controls within the part it leaves.
+    QWidget* stopBeside(QWidget* from, bool forward, const std::function<bool(QWidget*)>& within) const;
 
     QWidget* m_window;
     QTabWidget* m_pages;

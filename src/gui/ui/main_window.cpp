@@ -29,6 +29,7 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_services(services),
       m_languageIndex(validLanguage(services.languageIndex)), m_session(services.controller, services.clock)
 {
+    installScreenReaderInterfaces();
     m_ui->setupUi(this);
     setUpLook();
     m_keyboard = new KeyboardAccess(this, m_ui->PageControl);
@@ -75,6 +76,11 @@ void MainWindow::setUpLook()
     paintCrisply(this);
 
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusRed);
+    // "No devices" is the list's text, not a faint hint: it reads as plainly as a unit's entry.
+    QPalette listColours = m_ui->ComboBox_Choose_device->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        listColours.setColor(group, QPalette::PlaceholderText, listColours.color(group, QPalette::ButtonText));
+    m_ui->ComboBox_Choose_device->setPalette(listColours);
 }
 
 void MainWindow::connectSignals()
@@ -145,8 +151,8 @@ void MainWindow::applyLanguage()
     m_ui->Filter->applyLanguage(m_languageIndex);
     m_ui->Information->applyLanguage(m_languageIndex);
 
-    if (m_ui->ComboBox_Choose_device->currentIndex() < 0)
-        m_ui->ComboBox_Choose_device->setEditText(textOf(540));
+    // Shown while the list has no unit to show.
+    m_ui->ComboBox_Choose_device->setPlaceholderText(textOf(540));
     refreshAccess();
 }
 

@@ -39,7 +39,6 @@ void MainWindow::unitsChanged()
         showSelectedUnit();
     } else {
         setBackgroundColour(list, kStatusRed);
-        list->setEditText(textOf(540));
         m_ui->Label_Serial_number->clear();
         m_ui->Wi_Fi->showLinksLost();
         m_ui->Filter->showFilterTimer(0);

@@ -85,6 +85,12 @@ void WifiPage::applyLanguage(int languageIndex, bool unitSelected)
     m_ui->Button_Search_Wi_Fi->setText(wrapToWidth(textIn(120, languageIndex), m_ui->Button_Search_Wi_Fi,
                                                    m_ui->Button_Search_Wi_Fi->width() - 6));
     m_ui->Label_Password->setText(textIn(passwordCaptionId(m_master, m_withoutRouter), languageIndex));
+    // The captions give the limits; what they mean in bytes for letters beyond A-Z does not fit
+    // beside them, so it comes with the name's and the password's caption and field.
+    for (QWidget* name : {static_cast<QWidget*>(m_ui->Label_Wi_Fi_name), static_cast<QWidget*>(m_ui->ComboBox_Wi_Fi_name)})
+        name->setToolTip(textIn(kMessageBytesPerLetter, languageIndex));
+    for (QWidget* password : {static_cast<QWidget*>(m_ui->Label_Password), static_cast<QWidget*>(m_ui->Edit_Password)})
+        password->setToolTip(textIn(kMessagePasswordBytes, languageIndex));
     if (!unitSelected) {
         m_ui->Panel_Wi_Fi_State_connection->setText(textIn(280, languageIndex));
         m_ui->Panel_Master_State_connection->setText(textIn(300, languageIndex));

@@ -1,0 +1,330 @@
+"""Orca, the screen reader of GNOME, reads the demo window under a window manager on a virtual screen,
+and the keyboard alone goes through it: every page, both roles, both connection types and both
+models. Every stop of the Tab key must be spoken, with the control's name and role; a list also
+with its value, a slider with its value as the window shows it, a timer in hours and minutes. A
+message box must be read in full. What Orca speaks is taken from its debug log. Run inside a
+private session bus (orca_speech.sh)."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+from virtual_desktop import Desktop, find_window, walk
+
+# Orca as it starts for a new user, but without the echo of every key pressed.
+ORCA_SETTINGS = {
+    "general": {"enableKeyEcho": False, "enableEchoByCharacter": False, "enableEchoByWord": False},
+    "profiles": {"default": {"profile": ["Default", "default"]}},
+    "pronunciations": {},
+    "keybindings": {},
+}
+
+# Where Orca moves its attention: to the control that took the keyboard, by role and name.
+LOCUS = re.compile(r"Changing locusOfFocus from .*? to \[[^|\]]*\| ?(.*?)\]\. Notify", re.S)
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?\[?\{'established'", re.S)
+
+# A stop that takes longer than this to be spoken is silent; Orca turning to a control that took
+# the keyboard may take longer on a busy machine.
+SPEECH_WAIT = 4.0
+ATTENTION_WAIT = 20.0
+# Orca speaks a stop in a few lines in quick succession; this much quiet ends them.
+SPEECH_QUIET = 0.4
+MAX_STOPS = 60
+
+
+class Orca:
+    def __init__(self, desktop):
+        prefs = os.path.join(desktop.work, "orca")
+        os.makedirs(prefs)
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as settings:
+            json.dump(ORCA_SETTINGS, settings)
+        # Orca writes its debug log in large blocks; each line as it comes lets it be followed.
+        with open(os.path.join(prefs, "orca-customizations.py"), "w") as customizations:
+            customizations.write("import orca.debug\n"
+                                 "if orca.debug.debugFile:\n"
+                                 "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        self.log = os.path.join(desktop.work, "orca.log")
+        self.read = 0
+        desktop.start(["orca", "--replace", "--user-prefs", prefs, "--debug-file", self.log],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _new_entries(self):
+        """What Orca logged since the last look, in order: ("speech", text) and ("locus", name)."""
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as log:
+                log.seek(self.read)
+                chunk = log.read()
+        except FileNotFoundError:
+            return []
+        # Only whole entries: a line Orca is still writing waits for the next look.
+        end = chunk.rfind("\n")
+        if end < 0:
+            return []
+        chunk = chunk[:end + 1]
+        self.read += len(chunk.encode("utf-8", errors="replace"))
+        entries = [(match.start(), "speech", match.group(1)) for match in SPOKEN.finditer(chunk)]
+        entries += [(match.start(), "locus", match.group(1)) for match in LOCUS.finditer(chunk)]
+        return [(kind, value) for _, kind, value in sorted(entries)]
+
+    def speech(self, wait=SPEECH_WAIT, attention=None):
+        """What Orca says from now until it has been quiet for a moment; [] if it says nothing.
+        With attention, the name of the control that took the keyboard, only what Orca says once
+        it has turned to that control counts, and it may take its time to turn (it may speak of the
+        text selected in a field before it speaks the field); a busy machine slows it down."""
+        heard = []
+        turned = attention is None
+        deadline = time.time() + (ATTENTION_WAIT if attention is not None else wait)
+        quiet_from = None
+        while time.time() < deadline:
+            for kind, value in self._new_entries():
+                if kind == "locus" and value == attention:
+                    turned = True
+                elif kind == "speech":
+                    heard.append(value)
+                    if turned:
+                        quiet_from = time.time()
+            if quiet_from and time.time() - quiet_from >= SPEECH_QUIET:
+                break
+            time.sleep(0.05)
+        return heard
+
+    def wait_for(self, words, wait=30):
+        deadline = time.time() + wait
+        while time.time() < deadline:
+            if any(words in line for line in self.speech(wait=1)):
+                return True
+        return False
+
+
+def key(desktop, name):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", name], env=desktop.env, check=True)
+
+
+def focused(app):
+    """The control that has the keyboard, as the window itself reports it: in the active window (a
+    window behind a message box still marks its own control), and the innermost one where a control
+    passes the keyboard to another inside it (the tab set to its tabs, a list to its text field)."""
+    def find(node, depth=0):
+        if node is None or depth > 40:
+            return None
+        state = node.getState()
+        if node.getRole() != pyatspi.ROLE_APPLICATION and not state.contains(pyatspi.STATE_SHOWING):
+            return None
+        for child in node:
+            found = find(child, depth + 1)
+            if found:
+                return found
+        return node if state.contains(pyatspi.STATE_FOCUSED) else None
+    # Fresh states, not the ones the bus library kept from events that may still be on their way.
+    app.clearCache()
+    windows = [window for window in app if window is not None]
+    windows.sort(key=lambda window: not window.getState().contains(pyatspi.STATE_ACTIVE))
+    for window in windows:
+        found = find(window)
+        if found:
+            return found
+    return None
+
+
+def describe(node):
+    return "%s %r" % (node.getRoleName(), node.name) if node else "nothing"
+
+
+class Walk:
+    def __init__(self, desktop, orca, app):
+        self.desktop = desktop
+        self.orca = orca
+        self.app = app
+        self.failures = []
+        self.stops = 0
+
+    def press(self, name, where):
+        """Presses a key and checks what Orca says about the control that has the keyboard then."""
+        before = focused(self.app)
+        key(self.desktop, name)
+        node = focused(self.app)
+        # The window takes a moment to move the keyboard; an arrow key may leave it where it was.
+        deadline = time.time() + 1.0
+        while node == before and time.time() < deadline:
+            time.sleep(0.05)
+            node = focused(self.app)
+        speech = self.orca.speech(attention=node.name if node is not None and node != before else None)
+        self.check(node, speech, "%s, %s" % (where, name))
+        # Every stop as it was heard, for whoever reads the test's output.
+        print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
+        return node
+
+    def check(self, node, speech, where):
+        self.stops += 1
+        said = " ".join(speech)
+        fault = None
+        if node is None:
+            fault = "nothing has the keyboard"
+        elif not speech:
+            fault = "silent"
+        else:
+            name = node.name or ""
+            # The text field of a list that takes typing is spoken as the list.
+            roles = {node.getRoleName()}
+            if node.parent is not None and node.parent.getRole() == pyatspi.ROLE_COMBO_BOX:
+                roles.add(node.parent.getRoleName())
+            if not name.strip():
+                fault = "the control has no name"
+            elif name not in said:
+                fault = "its name %r is not spoken" % name
+            elif not any(role in said for role in roles):
+                fault = "its role %r is not spoken" % node.getRoleName()
+            else:
+                fault = self.value_fault(node, said)
+        if fault:
+            self.failures.append("%s: %s at %s; Orca said %r" % (where, fault, describe(node), said))
+
+    @staticmethod
+    def value_fault(node, said):
+        role = node.getRole()
+        if role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON):
+            # A list says the item it shows; a timer its hours and minutes.
+            try:
+                text = node.queryText()
+                value = text.getText(0, text.characterCount)
+            except NotImplementedError:
+                return "it offers no value to speak"
+            if value and value not in said:
+                return "its value %r is not spoken" % value
+        if role == pyatspi.ROLE_SLIDER:
+            # The number and unit of the read-out beside it, not the slider's position.
+            value = node.queryValue()
+            number = "%d" % round(value.currentValue)
+            unit = node.description or ""
+            if not re.search(r"\b%s\b" % re.escape(number), said) or unit not in said:
+                return "its value %s %s is not spoken" % (number, unit)
+        return None
+
+    def changed(self, name, value, where):
+        """A key that changes the value of the control that has the keyboard: the new value is spoken."""
+        key(self.desktop, name)
+        said = " ".join(self.orca.speech())
+        print("%s, %s: %r" % (where, name, said))
+        if not re.search(r"\b%s\b" % re.escape(value), said):
+            self.failures.append("%s: the new value %r is not spoken; Orca said %r" % (where, value, said))
+
+    def until(self, wanted, where):
+        """Tabs on until the keyboard is on the control wanted (a test of the node)."""
+        for _ in range(MAX_STOPS):
+            node = self.press("Tab", where)
+            if node is not None and wanted(node):
+                return node
+        self.failures.append("%s: Tab never reached the control looked for" % where)
+        raise RuntimeError("lost")
+
+    def round_trip(self, where):
+        """Every stop of the Tab key, from the tabs round to the tabs."""
+        self.until(is_tabs, where)
+
+    def message_box(self, where):
+        """A box opened by the key just pressed: all its text and its button are spoken."""
+        speech = self.orca.speech()
+        said = " ".join(speech)
+        boxes = [window for window in self.app
+                 if window is not None and window.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+                 and window.getState().contains(pyatspi.STATE_SHOWING)]
+        if not boxes:
+            self.failures.append("%s: no message box opened" % where)
+            return
+        nodes = []
+        walk(boxes[0], nodes)
+        texts = [node.name for node in nodes if node.getRole() == pyatspi.ROLE_LABEL and node.name]
+        if not texts:
+            self.failures.append("%s: the message box has no text on the bus" % where)
+        for text in texts:
+            if text not in said:
+                self.failures.append("%s: the message %r is not read; Orca said %r" % (where, text, said))
+        button = focused(self.app)
+        if button is None or button.getRole() != pyatspi.ROLE_PUSH_BUTTON or button.name not in said:
+            self.failures.append("%s: the box's button is not spoken (%s); Orca said %r"
+                                 % (where, describe(button), said))
+
+
+def is_tabs(node):
+    return node.getRole() in (pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PAGE_TAB)
+
+
+def named(role, name):
+    return lambda node: node.getRole() == role and node.name == name
+
+
+def main():
+    demo = sys.argv[1]
+    desktop = Desktop()
+    try:
+        desktop.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        orca = Orca(desktop)
+        if not orca.wait_for("Screen reader on"):
+            print("Orca did not start")
+            return 1
+        desktop.start_demo(demo, "--language", "1", "--units", "calyx,duo")
+        window = find_window(time.time() + 30)
+        if window is None:
+            print("no window named KAVLO RX 4 on the accessibility bus")
+            return 1
+        app = window.getApplication()
+        if not orca.wait_for("KAVLO RX 4"):
+            print("Orca did not speak the window")
+            return 1
+        orca.speech()
+        walk = Walk(desktop, orca, app)
+        radio = pyatspi.ROLE_RADIO_BUTTON
+
+        walk.round_trip("Wi-Fi, master without router")
+        walk.until(named(pyatspi.ROLE_COMBO_BOX, "Wi-Fi channel"), "Wi-Fi, on to the channel")
+        walk.changed("Down", "12", "Wi-Fi, the next channel")
+        for choice, arrow, mode in (("Master", "Down", "slave without router"),
+                                    ("No Wi-Fi router", "Down", "slave with router"),
+                                    ("Slave", "Up", "master with router")):
+            walk.until(named(radio, choice), "Wi-Fi, on to %s" % choice)
+            walk.press(arrow, "Wi-Fi, choosing %s" % mode)
+            walk.until(is_tabs, "Wi-Fi, back to the tabs")
+            walk.round_trip("Wi-Fi, " + mode)
+
+        walk.press("ctrl+Tab", "to the Fan tab")
+        walk.round_trip("Fan, Calyx")
+        # A changed value is spoken as the control shows it.
+        walk.until(named(pyatspi.ROLE_SLIDER, "Humidity sensor"), "Fan, on to the humidity threshold")
+        walk.changed("Right", "75", "Fan, raising the humidity threshold")
+        walk.until(named(pyatspi.ROLE_SPIN_BUTTON, "Night mode timer"), "Fan, on to the night timer")
+        walk.changed("Up", "01", "Fan, an hour more of night mode")
+        walk.until(named(pyatspi.ROLE_COMBO_BOX, "Select device"), "Fan, on to the device list")
+        walk.changed("Down", "2. KAVLO RX 4", "Fan, choosing the Calyx DUO")
+        walk.until(is_tabs, "Fan, back to the tabs")
+        walk.round_trip("Fan, Calyx DUO")
+        walk.press("ctrl+Tab", "to the Filter tab")
+        walk.round_trip("Filter")
+        walk.press("ctrl+Tab", "to the Information tab")
+        walk.round_trip("Information")
+
+        # A message: the Wi-Fi apply of a master with router refuses an empty network name.
+        walk.press("ctrl+Tab", "back to the Wi-Fi tab")
+        walk.until(named(pyatspi.ROLE_PUSH_BUTTON, "Apply/Save"), "Wi-Fi, on to Apply/Save")
+        key(desktop, "space")
+        walk.message_box("Apply/Save without a network name")
+        key(desktop, "Return")
+
+        for failure in walk.failures:
+            print(failure)
+        print("%d stops heard, %d faults" % (walk.stops, len(walk.failures)))
+        return 1 if walk.failures else 0
+    except RuntimeError:
+        for failure in walk.failures:
+            print(failure)
+        return 1
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
