@@ -1,7 +1,7 @@
 // A settings file comes from anyone who hands the installer one: every byte is hostile. The
 // reader must refuse with a reason or give settings that go into both batches as they are, and
 // what backup writes of them must read back the same.
-#include "cli/unit_settings.h"
+#include "cli/settings_file.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
 

@@ -138,6 +138,8 @@ bool SimBus::write(Device& device, std::span<const std::uint8_t> report)
         return false;
     if (m_outputDelay.count() > 0)
         std::this_thread::sleep_for(m_outputDelay);
+    if (device.unit.faults().refuseWrites)
+        return false;
     if (m_traceHook)
         m_traceHook(unitNumber(device.unit), report);
     // The hook may have pulled the unit: a report that never arrived has no answer.

@@ -214,6 +214,8 @@ bool SimController::write(Device& device, std::span<const std::uint8_t> report)
         m_sleeper->sleep(m_outputDelay);
     if (!device.unit)
         return true;
+    if (device.unit->faults().refuseWrites)
+        return false;
     trace(unitNumber(*device.unit), report);
     enqueue(device, device.unit->receive(report));
     return true;

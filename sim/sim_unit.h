@@ -54,6 +54,7 @@ struct Faults {
     unsigned dropEvery = 0;              // drops every Nth answer it would send (0: none)
     std::chrono::milliseconds delay{0};  // added to every answer
     int truncateTo = 0;                  // cuts every answer to this many bytes (0: whole)
+    bool refuseWrites = false;           // every write fails before it reaches the unit, as on a stalled endpoint
 };
 
 // A virtual ventilation unit: the parameters it keeps, how it applies writes and commands and

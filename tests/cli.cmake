@@ -1,6 +1,7 @@
 # The commands end to end on simulated units; Qt-free like the commands themselves.
 kavlo_gtest(cli_tests
   cli/commands_test.cpp
+  cli/faults_test.cpp
   LIBS kavlo_cli kavlo_sim_core)
 target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
@@ -8,5 +9,13 @@ target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET kavlo_test_sim)
   kavlo_gtest(cli_window_tests
     cli/same_wire_test.cpp
+    cli/same_refusals_test.cpp
     LIBS kavlo_test_sim kavlo_cli)
+endif()
+
+# The commands as processes, with real signals, pipes, a FIFO and a full disk.
+if(TARGET kavlo-rx4-demo AND NOT WIN32)
+  add_test(NAME cli_process_faults
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/process_faults_test $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(cli_process_faults PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()

@@ -12,3 +12,19 @@ if(KAVLO_GUI)
   add_test(NAME packaging_caption_check COMMAND kavlo-rx4-caption-check)
   set_tests_properties(packaging_caption_check PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+# The shell completion and the manual page as they are installed, made from the command table.
+if(KAVLO_GUI)
+  add_test(NAME packaging_completion
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completion_test
+                   ${CMAKE_BINARY_DIR}/packaging/kavlo-rx4.bash-completion)
+  add_test(NAME packaging_manual
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/manual_test ${CMAKE_BINARY_DIR}/packaging/kavlo-rx4.1.gz)
+endif()
+
+# docs/command-line-json.md is the JSON's description as the program's tables give it.
+if(KAVLO_GUI)
+  add_test(NAME docs_json_in_step
+           COMMAND sh -c "\"$1\" --schema | diff -u \"$2\" - || { echo \"renew it: $1 --schema > $2\" >&2; exit 1; }"
+                   docs_json_in_step $<TARGET_FILE:kavlo-rx4-docs> ${PROJECT_SOURCE_DIR}/docs/command-line-json.md)
+endif()

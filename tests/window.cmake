@@ -31,12 +31,14 @@ endforeach()
 # where the accessibility bus, the virtual screen or pyatspi is missing.
 if(TARGET kavlo-rx4-demo)
   add_test(NAME ScreenReader.AtspiReadsANameForEveryControl
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/atspi_names.sh $<TARGET_FILE:kavlo-rx4-demo>)
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/private_session.sh atspi_names.py
+                   -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.AtspiReadsANameForEveryControl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   # Orca itself, under a window manager: every Tab stop of every page in both roles, both
   # connection types and both models spoken with its name and role, and a message box read whole.
   add_test(NAME ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/orca_speech.sh $<TARGET_FILE:kavlo-rx4-demo>)
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/private_session.sh orca_speech.py
+                   openbox orca xdotool -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
 

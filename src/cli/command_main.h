@@ -4,8 +4,10 @@
 
 namespace kavlo::cli {
 
-// A command from the program's own command line, with the standard streams, the user's locale
-// for the texts and Ctrl+C ending a watch or a wait. argv[1] is the command.
+// A command from the program's own command line, with the standard streams and the user's locale
+// for the texts. SIGINT, SIGTERM and SIGHUP ask it to stop (see CommandEnvironment::stopSignal),
+// a closed output is seen at the next write, and the command then ends by its signal. argv[1] is
+// the command.
 int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidController>(SteadyLoop&)> makeController,
                    std::function<std::unique_ptr<InstanceGuard>()> makeGuard = {});
 

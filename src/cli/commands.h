@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/exit_status.h"
 #include "cli/steady_loop.h"
 #include "core/app/instance_guard.h"
 #include "core/device/hid_controller.h"
@@ -14,13 +15,6 @@
 
 namespace kavlo::cli {
 
-// Exit statuses of the commands.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;     // a wrong command line, or a file that cannot be used
-inline constexpr int kExitNoUnit = 3;    // no unit, no access, the unit went, or the window runs
-inline constexpr int kExitRefused = 4;   // a check refused the settings before anything was sent
-inline constexpr int kExitDifferent = 5; // the unit reads back other values than were applied
-
 // What a command runs with; the program gives the system's, the demo and the tests their own.
 struct CommandEnvironment {
     std::function<std::unique_ptr<HidController>(SteadyLoop&)> makeController;
@@ -29,10 +23,12 @@ struct CommandEnvironment {
     std::ostream& err;
     std::istream& in;
     std::string program = "kavlo-rx4";
-    bool terminal = false; // standard output is a terminal: progress marks are shown
+    bool terminal = false; // standard error is a terminal: progress text is shown there, then cleared
     int language = 1;      // column of the text table
-    // Asked between the lines of `status --watch` and while `apply --wait` waits: true ends them.
-    std::function<bool()> interrupted = [] { return false; };
+    // The signal that asks the command to stop (SIGINT, SIGTERM, SIGHUP), 0 while none. Asked
+    // all through the command: before anything is sent it ends the command at once; later the
+    // batch under way is sent whole first.
+    std::function<int()> stopSignal = [] { return 0; };
     // How long a unit has to answer a read chain, and `apply --wait` to wait (0: for ever).
     std::chrono::milliseconds readLimit{30000};
     std::chrono::milliseconds waitLimit{0};

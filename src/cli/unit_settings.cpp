@@ -1,5 +1,6 @@
 #include "cli/unit_settings.h"
 
+#include "cli/wording.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
@@ -33,18 +34,43 @@ Json jsonOf(const SettingRow& row, const SettingValue& value)
     return settingText(row, value);
 }
 
-// The problem with one setting's value, naming it.
-std::optional<std::string> problemOf(const std::string& name, const Json& value)
+// A line end, ESC or another control character in a name or password would reach the unit's
+// Wi-Fi module as it is; no network name or passphrase holds one.
+bool hasControlCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
+// The problem with one setting's value, naming it; a secret is never repeated.
+std::optional<std::string> problemOf(const std::string& name, const Json& value, int language)
 {
     const SettingRow* row = findSetting(name);
     if (!row)
-        return "unknown key: " + name;
+        return "unknown key: " + printable(name);
+    if (row->kind == SettingKind::Text && value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (hasControlCharacter(text))
+            return name + ": control characters (a line end, a tab, ESC, ...) cannot be sent to the unit";
+        if (isSecretKey(name) && text == kMaskedPassword)
+            return name + ": \"" + std::string(kMaskedPassword) +
+                   "\" stands for a hidden password in what earlier versions printed; it is not one";
+    }
     const auto parsed = valueOf(*row, value);
-    if (!parsed)
-        return name + ": " + (value.is_string() ? value.get<std::string>() : value.dump()) + " is out of range (" +
-               limitText(*row) + ")";
+    if (!parsed) {
+        const std::string shown = isSecretKey(name) ? std::string("the value")
+                                  : value.is_string()
+                                      ? printable(value.get<std::string>())
+                                      : value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return name + ": " + shown + " is out of range (" + limitText(*row) + ")";
+    }
     if (const SettingStop stop = validateSetting(*row, *parsed))
-        return stopText(stop, kEnglish) + " (" + limitText(*row) + ")";
+        return stopText(stop, language) + " (" + limitText(*row) + ")";
     return std::nullopt;
 }
 
@@ -67,17 +93,6 @@ void UnitView::paintSent(std::uint8_t code, std::string_view payload)
     paint(formUpdatesFor(*report, record));
 }
 
-const std::vector<std::string>& settingKeys()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> list;
-        for (const SettingRow& row : settingRows())
-            list.emplace_back(row.key);
-        return list;
-    }();
-    return names;
-}
-
 Json settingsOf(const UnitView& view)
 {
     Json settings = Json::object();
@@ -93,42 +108,43 @@ Json settingsOf(const UnitView& view)
 Json statusOf(const UnitView& view)
 {
     Json status = Json::object();
-    status["serial_number"] = displayText(view.shown.bytes(ParamSerialNumber));
+    status["serial_number"] =
+        view.shown.contains(ParamSerialNumber) ? Json(displayText(view.shown.bytes(ParamSerialNumber))) : Json(nullptr);
     for (const auto& [code, name] : {std::pair{ParamWifiLinkState, "wifi_link_state"},
                                      std::pair{ParamMasterLinkState, "master_link_state"}}) {
-        if (const auto state = view.shown.number(code))
-            status[name] = *state != 0 ? "connected" : "disconnected";
+        const auto state = view.shown.number(code);
+        status[name] = state ? Json(*state != 0 ? "connected" : "disconnected") : Json(nullptr);
     }
-    if (const auto filter = view.shown.number(ParamFilterTimer))
-        status["filter_timer"] = static_cast<std::uint32_t>(*filter);
+    const auto filter = view.shown.number(ParamFilterTimer);
+    status["filter_timer"] = filter ? Json(static_cast<std::uint32_t>(*filter)) : Json(nullptr);
     return status;
 }
 
-std::optional<std::string> setFromText(Json& settings, const std::string& assignment)
+std::optional<std::string> setFromText(Json& settings, const std::string& assignment, int language)
 {
     const auto equals = assignment.find('=');
     if (equals == std::string::npos)
-        return "expected KEY=VALUE: " + assignment;
+        return "expected KEY=VALUE: " + printable(assignment);
     const std::string name = assignment.substr(0, equals);
     const std::string text = assignment.substr(equals + 1);
     const SettingRow* row = findSetting(name);
     if (!row)
-        return "unknown key: " + name;
+        return "unknown key: " + printable(name);
     Json value = text;
     if (const auto parsed = parseSetting(*row, text); parsed && row->kind != SettingKind::Text)
         value = jsonOf(*row, *parsed);
-    if (auto problem = problemOf(name, value))
+    if (auto problem = problemOf(name, value, language))
         return problem;
     settings[name] = value;
     return std::nullopt;
 }
 
-std::optional<std::string> checkSettings(const Json& settings)
+std::optional<std::string> checkSettings(const Json& settings, int language)
 {
     if (!settings.is_object())
         return std::string("\"settings\" is not an object");
     for (const auto& [name, value] : settings.items())
-        if (auto problem = problemOf(name, value))
+        if (auto problem = problemOf(name, value, language))
             return problem;
     return std::nullopt;
 }
@@ -156,48 +172,43 @@ std::string stopText(const SettingStop& stop, int language)
     return (row ? std::string(row->key) + ": " : std::string()) + stopMessage(stop, language);
 }
 
-Json settingsFileJson(UnitModel model, const Json& settings)
+std::string settingWord(const Json& value)
 {
-    Json file = Json::object();
-    file["format"] = kSettingsFormat;
-    file["model"] = std::string(modelName(model));
-    file["settings"] = settings;
-    return file;
+    if (value.is_string())
+        return printable(value.get<std::string>());
+    if (value.is_boolean())
+        return value.get<bool>() ? "true" : "false";
+    if (value.is_null())
+        return "unknown";
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error)
+bool isSecretKey(std::string_view key)
 {
-    Json file = Json::parse(text, nullptr, false);
-    if (file.is_discarded() || !file.is_object()) {
-        error = "not a settings file (JSON object expected)";
-        return std::nullopt;
-    }
-    const auto format = file.find("format");
-    if (format == file.end() || !format->is_number_integer() || *format != kSettingsFormat) {
-        error = "format: only version " + std::to_string(kSettingsFormat) + " is known";
-        return std::nullopt;
-    }
-    SettingsFile result;
-    const auto model = file.find("model");
-    if (model != file.end() && *model == std::string(modelName(UnitModel::CalyxDuo)))
-        result.model = UnitModel::CalyxDuo;
-    else if (model == file.end() || *model != std::string(modelName(UnitModel::Calyx))) {
-        error = "model: expected \"Calyx\" or \"Calyx DUO\"";
-        return std::nullopt;
-    }
-    for (const auto& [name, value] : file.items()) {
-        if (name != "format" && name != "model" && name != "settings") {
-            error = "unknown key: " + name;
-            return std::nullopt;
+    const SettingRow* row = findSetting(key);
+    return row && row->code == ParamWifiPassword;
+}
+
+std::vector<KeyDescription> keyDescriptions()
+{
+    std::vector<KeyDescription> descriptions;
+    for (const SettingRow& row : settingRows()) {
+        KeyDescription description{std::string(row.key), "string", {}, limitText(row)};
+        if (row.kind == SettingKind::Number)
+            description.type = "integer";
+        for (const ChoiceWord& word : row.words)
+            description.words.emplace_back(word.word);
+        if (row.kind == SettingKind::Choice)
+            description.values = "one of " + description.values;
+        if (row.kind == SettingKind::Flag) {
+            description.type = "boolean";
+            description.values = "true or false";
         }
+        if (row.kind == SettingKind::Time)
+            description.values = "HH:MM, " + description.values;
+        descriptions.push_back(std::move(description));
     }
-    const auto settings = file.find("settings");
-    result.settings = settings == file.end() ? Json::object() : *settings;
-    if (auto problem = checkSettings(result.settings)) {
-        error = *problem;
-        return std::nullopt;
-    }
-    return result;
+    return descriptions;
 }
 
 } // namespace kavlo::cli

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "core/device/unit_model.h"
+#include "core/i18n/text_table.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/setting_table.h"
 #include "core/settings/settings_record.h"
 
 #include <nlohmann/json.hpp>
 
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavlo::cli {
 
 using Json = nlohmann::ordered_json;
+
+// The settings as the command line and the files write them, from the setting table: one key
+// per row, a flag as a JSON boolean, a number as a JSON integer, anything else as the text
+// settingText() writes, which is also what `set` takes and `show` prints.
 
 // The selected unit as the window's controls would show it: painted from the same form updates,
 // each value held as its control holds it (setting_table.h), so the command line reads every value
@@ -28,36 +33,44 @@ struct UnitView {
     void paintSent(std::uint8_t code, std::string_view payload);
 };
 
-// The settings the window can apply, as JSON with one key per setting (the setting table's), in
-// the table's order. A value the unit holds that no control can show is left out.
+// The settings the window can apply, by key, in the table's order. A value the unit holds that no
+// control can show is left out.
 Json settingsOf(const UnitView& view);
-// Status values for `show` and `status`: the serial number, the links and the filter timer.
+// Status values for `show` and `status`: the serial number, the links and the filter timer in
+// seconds; null for each the unit did not report.
 Json statusOf(const UnitView& view);
 
-// The keys settingsOf gives, in order.
-const std::vector<std::string>& settingKeys();
-
 // Takes KEY=VALUE text into settings; the value is checked on its own as the window's checks
-// would. On error, the message names the key.
-std::optional<std::string> setFromText(Json& settings, const std::string& assignment);
+// would, and refused in the window's words in the given language. On error, the message names
+// the key and never repeats a secret.
+std::optional<std::string> setFromText(Json& settings, const std::string& assignment, int language = kEnglish);
 // Checks settings read from a file: known keys only, every value of the right kind and range.
-std::optional<std::string> checkSettings(const Json& settings);
+std::optional<std::string> checkSettings(const Json& settings, int language = kEnglish);
 
 // The form the window's applies read, from checked settings. view gives the bytes the unit holds,
 // sent back unchanged while the text is unchanged.
 SettingValues formOf(const Json& settings, const UnitView& view);
 
-// A stop of an apply, naming the key.
+// A stop of an apply, naming the key, in the window's words.
 std::string stopText(const SettingStop& stop, int language);
 
-// A settings file: format version, model, settings (the password included).
-inline constexpr int kSettingsFormat = 1;
-struct SettingsFile {
-    UnitModel model = UnitModel::Calyx;
-    Json settings;
+// A value of the settings as `set` takes it back: a text as it is (control characters escaped),
+// true or false, a number; "unknown" for null.
+std::string settingWord(const Json& value);
+
+// What earlier versions printed in place of the password; never taken as one.
+inline constexpr std::string_view kMaskedPassword = "********";
+// The settings whose values are secrets: never in a message, and out of the output unless asked
+// for.
+bool isSecretKey(std::string_view key);
+
+// What a key takes, for the help, the completion and the manual.
+struct KeyDescription {
+    std::string key;
+    std::string type;               // its JSON type: "string", "integer" or "boolean"
+    std::vector<std::string> words; // the words a choice takes, true and false for a flag
+    std::string values;             // in words: "one of master, slave", "1 - 13", ...
 };
-Json settingsFileJson(UnitModel model, const Json& settings);
-// Reads and checks a settings file's text; error says what is wrong, naming the key.
-std::optional<SettingsFile> parseSettingsFile(std::string_view text, std::string& error);
+std::vector<KeyDescription> keyDescriptions();
 
 } // namespace kavlo::cli

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,32 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+};
+
+// Standard output that takes a number of bytes and then fails, as a pipe whose reader has gone.
+class ClosingOutput final : public std::streambuf {
+public:
+    explicit ClosingOutput(std::size_t limit) : m_limit(limit) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() >= m_limit)
+            return traits_type::eof();
+        taken.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        const auto room = static_cast<std::streamsize>(m_limit - std::min(m_limit, taken.size()));
+        const std::streamsize kept = std::min(room, count);
+        taken.append(text, static_cast<std::size_t>(kept));
+        return kept;
+    }
+
+private:
+    std::size_t m_limit;
 };
 
 class CommandRunner {
@@ -48,7 +75,11 @@ public:
     Outcome run(const std::vector<std::string>& args,
                 const std::function<void(sim::SimBus&, SteadyLoop&)>& setUp = {})
     {
-        std::ostringstream out;
+        std::ostringstream captured;
+        std::optional<ClosingOutput> closing;
+        if (outputLimit)
+            closing.emplace(*outputLimit);
+        std::ostream out(closing ? static_cast<std::streambuf*>(&*closing) : captured.rdbuf());
         std::ostringstream err;
         std::istringstream in(answer);
         CommandEnvironment env{
@@ -60,6 +91,8 @@ public:
                     bus->setAccessible(*unit, false);
                 bus->setTraceHook([this](int, std::span<const std::uint8_t> report) {
                     wire.emplace_back(report.begin(), report.end());
+                    if (onReport)
+                        onReport(report);
                 });
                 if (setUp)
                     setUp(*bus, loop);
@@ -68,11 +101,14 @@ public:
             [this] { return makeInstanceGuard(m_root); }, out, err, in};
         env.program = "kavlo-rx4";
         env.language = language;
+        env.terminal = terminal;
         env.readLimit = std::chrono::seconds(10);
         env.waitLimit = std::chrono::seconds(5);
+        if (stopSignal)
+            env.stopSignal = stopSignal;
         Outcome result;
         result.status = runCommand(args, env);
-        result.out = out.str();
+        result.out = closing ? closing->taken : captured.str();
         result.err = err.str();
         return result;
     }
@@ -89,8 +125,15 @@ public:
     std::vector<sim::SimUnit*> plugged;
     std::vector<sim::SimUnit*> closed;
     std::vector<std::vector<std::uint8_t>> wire;
-    std::string answer;
-    int language = 1; // English
+    std::string answer; // standard input
+    int language = 1;   // English
+    bool terminal = false; // standard error is a terminal
+    // The command's stop: a signal number once the test asks for one.
+    std::function<int()> stopSignal;
+    // Sees each report as a unit receives it, after it is kept in wire.
+    std::function<void(std::span<const std::uint8_t> report)> onReport;
+    // Standard output closes after this many bytes.
+    std::optional<std::size_t> outputLimit;
 
 private:
     std::filesystem::path m_root;

@@ -1,5 +1,7 @@
 // A signal (logout, Ctrl+C, a service manager) while the demo's scripted session talks to a unit:
 // whenever it comes, the unit is never left halfway through a batch.
+#include "support/unfinished_batch.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,16 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Frame {
-    int code;
-    int value; // the first payload byte, -1 without one
-};
-
 // The trace has one written report a line: unit number, report ID, code, length, payload (hex).
-std::vector<Frame> readTrace(const QString& path)
+std::vector<WireFrame> readTrace(const QString& path)
 {
     QFile file(path);
-    std::vector<Frame> frames;
+    std::vector<WireFrame> frames;
     if (!file.open(QIODevice::ReadOnly))
         return frames;
     while (!file.atEnd()) {
@@ -39,31 +36,8 @@ std::vector<Frame> readTrace(const QString& path)
     return frames;
 }
 
-// What a unit must never be left with: its Wi-Fi module off, AT pass-through on, or an apply's
-// write mode on (a restore switches write mode on and never off, as the unit expects).
-std::string unfinishedBatch(const std::vector<Frame>& frames)
-{
-    bool moduleOff = false, passThrough = false, writeMode = false;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const Frame& f = frames[i];
-        if (f.code == 3)
-            moduleOff = f.value == 0;
-        else if (f.code == 4)
-            passThrough = f.value == 1;
-        else if (f.code == 13)
-            writeMode = f.value == 1 && !(i + 1 < frames.size() && frames[i + 1].code == 39);
-    }
-    if (moduleOff)
-        return "Wi-Fi module left off";
-    if (passThrough)
-        return "pass-through left on";
-    if (writeMode)
-        return "write mode left on";
-    return {};
-}
-
 struct DemoRun {
-    std::vector<Frame> frames;
+    std::vector<WireFrame> frames;
     std::chrono::milliseconds took{0};
     bool exited = false;
 };

@@ -1,6 +1,6 @@
 """Starts the demo window on a virtual screen with the accessibility bridge on and checks through
 AT-SPI that every control has a name, as a screen reader would read it. Run inside a private
-session bus (atspi_names.sh)."""
+session bus (private_session.sh)."""
 
 import sys
 import time

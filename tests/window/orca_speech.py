@@ -3,13 +3,15 @@ and the keyboard alone goes through it: every page, both roles, both connection 
 models. Every stop of the Tab key must be spoken, with the control's name and role; a list also
 with its value, a slider with its value as the window shows it, a timer in hours and minutes. A
 message box must be read in full. What Orca speaks is taken from its debug log. Run inside a
-private session bus (orca_speech.sh)."""
+private session bus (private_session.sh)."""
 
+import fcntl
 import json
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -35,6 +37,9 @@ ATTENTION_WAIT = 20.0
 # Orca speaks a stop in a few lines in quick succession; this much quiet ends them.
 SPEECH_QUIET = 0.4
 MAX_STOPS = 60
+# Orca runs once per user: a second one either ends at once or, told to replace, kills the first.
+# Runs of this test on one machine take turns, and never replace an Orca they did not start.
+TURN_WAIT = 600.0
 
 
 class Orca:
@@ -50,7 +55,8 @@ class Orca:
                                  "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
         self.log = os.path.join(desktop.work, "orca.log")
         self.read = 0
-        desktop.start(["orca", "--replace", "--user-prefs", prefs, "--debug-file", self.log],
+        self.turn = take_turn()
+        desktop.start(["orca", "--user-prefs", prefs, "--debug-file", self.log],
                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _new_entries(self):
@@ -99,6 +105,20 @@ class Orca:
             if any(words in line for line in self.speech(wait=1)):
                 return True
         return False
+
+
+def take_turn():
+    """The machine's Orca lock for this user, held until the test ends; None after TURN_WAIT."""
+    turn = open(os.path.join(tempfile.gettempdir(), f"kavlo-orca-{os.getuid()}.lock"), "w")
+    deadline = time.time() + TURN_WAIT
+    while True:
+        try:
+            fcntl.flock(turn, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return turn
+        except BlockingIOError:
+            if time.time() > deadline:
+                return None
+            time.sleep(1)
 
 
 def key(desktop, name):
@@ -265,7 +285,7 @@ def main():
         desktop.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         orca = Orca(desktop)
         if not orca.wait_for("Screen reader on"):
-            print("Orca did not start")
+            print("Orca did not start" if orca.turn else "Orca did not start: another test kept it")
             return 1
         desktop.start_demo(demo, "--language", "1", "--units", "calyx,duo")
         window = find_window(time.time() + 30)

@@ -1,6 +1,7 @@
 #include "core/app/command_line.h"
 
 #include "app/version.h"
+#include "core/app/command_names.h"
 
 #include <algorithm>
 #include <ostream>
@@ -54,6 +55,15 @@ std::string quoted(std::string_view argument)
     return text;
 }
 
+// "list, show, ..., restore-defaults"
+std::string commandList()
+{
+    std::string list;
+    for (const std::string_view name : kCommandNames)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments)
@@ -101,7 +111,7 @@ std::string usageText(bool window)
                      "or with a command works on the command line without a window:\n"
                    : "Configures KAVLO RX 4 ventilation units plugged in by USB with a command (this build\n"
                      "has no window):\n";
-    text += "  list, show, backup, apply, set, status, scan, reset-filter, restore-defaults\n"
+    text += "  " + commandList() + "\n"
             "(" + name + " COMMAND --help tells more).\n"
             "\n"
             "Options:\n";
@@ -117,6 +127,14 @@ std::string usageText(bool window)
             "Qt's own options reach the window system, for example -platform NAME, -style NAME,\n"
             "-display DISPLAY, -geometry WxH+X+Y, -reverse and -session ID.\n";
     return text;
+}
+
+std::string noDisplayText()
+{
+    const std::string name(kProgramName);
+    return name + ": the window needs a display, and none could be reached.\n"
+                  "Without one, a command does the work: " + commandList() + ".\n"
+                  "(" + name + " COMMAND --help tells more.)\n";
 }
 
 std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

@@ -29,6 +29,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 // The text --help prints; a build without the window (the Windows one) has the commands alone.
 std::string usageText(bool window = true);
 
+// What the window's program says when no window system can be reached: it ends with 2 after it.
+std::string noDisplayText();
+
 // Acts on the command line before any window system is touched, so that it works without a
 // display: prints the help or the version on out and gives 0, or the misuse and the usage on err
 // and gives 2. Gives nothing when the window is to open; in a build without the window that too

@@ -27,12 +27,14 @@ std::vector<std::vector<std::uint8_t>> buildFrames(std::uint8_t code, std::strin
     return frames;
 }
 
-void sendParameter(HidDevice* device, std::uint8_t code, std::string_view payload)
+bool sendParameter(HidDevice* device, std::uint8_t code, std::string_view payload)
 {
     if (!device)
-        return;
+        return true;
+    bool taken = true;
     for (const auto& report : buildFrames(code, payload, device->outputReportLength()))
-        device->writeFile(report);
+        taken = device->writeFile(report) && taken;
+    return taken;
 }
 
 } // namespace kavlo

@@ -18,8 +18,9 @@ inline constexpr std::uint8_t kOutputReportId = 1;
 std::vector<std::vector<std::uint8_t>> buildFrames(std::uint8_t code, std::string_view payload,
                                                    int reportLength);
 
-// Frames the value for the device and writes every report; write failures are not looked at.
-// Does nothing without a device or when its output report length cannot be served.
-void sendParameter(HidDevice* device, std::uint8_t code, std::string_view payload);
+// Frames the value for the device and writes every report, also after one that failed. False
+// when the device refused a report; does nothing without a device or when its output report
+// length cannot be served.
+bool sendParameter(HidDevice* device, std::uint8_t code, std::string_view payload);
 
 } // namespace kavlo

@@ -164,29 +164,90 @@ int sliderPosition(std::uint8_t value, int minimum, int maximum)
     return std::clamp((value + 2) / 5, minimum, maximum);
 }
 
-std::string extractNetworkName(std::span<const std::uint8_t> data)
+namespace {
+
+// The scan line's text after the code and length bytes.
+std::string_view scanLineOf(std::span<const std::uint8_t> data)
 {
-    if (data.size() < 3)
-        return {};
-    const std::string_view line(reinterpret_cast<const char*>(data.data()) + 2, data.size() - 2);
+    return std::string_view(reinterpret_cast<const char*>(data.data()) + 2, data.size() - 2);
+}
+
+struct NameBounds {
+    std::size_t start = 0;
+    std::size_t close = 0;
+    bool tailFollows = false; // the signal strength, MAC address and channel follow the close
+};
+
+std::optional<NameBounds> nameBounds(std::string_view line)
+{
     const std::size_t open = line.find(",\"");
-    const std::size_t start = open == std::string_view::npos ? 1 : open + 2;
+    NameBounds bounds;
+    bounds.start = open == std::string_view::npos ? 1 : open + 2;
     // A name may itself hold a quote-comma pair, so its end is the last one that the rest of the
     // line's fields follow; a line without them (cut short, or of another kind) ends the name at
     // the first pair.
     std::size_t close = std::string_view::npos;
-    for (std::size_t at = line.rfind("\","); at != std::string_view::npos && at >= start;
+    for (std::size_t at = line.rfind("\","); at != std::string_view::npos && at >= bounds.start;
          at = at == 0 ? std::string_view::npos : line.rfind("\",", at - 1)) {
         if (scanTailFollows(line.substr(at + 2))) {
             close = at;
+            bounds.tailFollows = true;
             break;
         }
     }
     if (close == std::string_view::npos)
         close = line.find("\",");
-    if (close == std::string_view::npos || close <= start)
+    if (close == std::string_view::npos || close <= bounds.start)
+        return std::nullopt;
+    bounds.close = close;
+    return bounds;
+}
+
+// A decimal number with an optional minus sign at the start of text, which moves past it.
+std::optional<int> takeNumber(std::string_view& text)
+{
+    const bool negative = skipLiteral(text, "-");
+    const std::string_view digits = text;
+    if (!skipDigits(text) || digits.size() - text.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : digits.substr(0, digits.size() - text.size()))
+        value = value * 10 + (c - '0');
+    return negative ? -value : value;
+}
+
+} // namespace
+
+std::string extractNetworkName(std::span<const std::uint8_t> data)
+{
+    if (data.size() < 3)
         return {};
-    return std::string(line.substr(start, close - start));
+    const std::string_view line = scanLineOf(data);
+    const auto bounds = nameBounds(line);
+    return bounds ? std::string(line.substr(bounds->start, bounds->close - bounds->start)) : std::string();
+}
+
+ScannedNetwork scannedNetwork(std::span<const std::uint8_t> data)
+{
+    ScannedNetwork network;
+    if (data.size() < 3)
+        return network;
+    const std::string_view line = scanLineOf(data);
+    const auto bounds = nameBounds(line);
+    if (!bounds)
+        return network;
+    network.name = std::string(line.substr(bounds->start, bounds->close - bounds->start));
+    if (const std::size_t paren = line.find('('); paren != std::string_view::npos && paren < bounds->start) {
+        std::string_view rest = line.substr(paren + 1);
+        network.security = takeNumber(rest);
+    }
+    if (bounds->tailFollows) {
+        std::string_view rest = line.substr(bounds->close + 2);
+        network.signalStrength = takeNumber(rest);
+        if (skipLiteral(rest, ",\"") && skipMacAddress(rest) && skipLiteral(rest, "\","))
+            network.channel = takeNumber(rest);
+    }
+    return network;
 }
 
 UnitText scannedNetworkName(std::span<const std::uint8_t> data)

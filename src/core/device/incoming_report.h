@@ -48,6 +48,17 @@ int sliderPosition(std::uint8_t value, int minimum, int maximum);
 // of the report, zero fill included.
 std::string extractNetworkName(std::span<const std::uint8_t> data);
 
+// One access point of a scan as the module lists it: the name's bytes (as extractNetworkName
+// gives them) and, where the line carries them, the module's security number (0 open, 1 WEP,
+// 2 WPA_PSK, 3 WPA2_PSK, 4 WPA_WPA2_PSK, ...), the signal strength in dBm and the channel.
+struct ScannedNetwork {
+    std::string name;
+    std::optional<int> security;
+    std::optional<int> signalStrength;
+    std::optional<int> channel;
+};
+ScannedNetwork scannedNetwork(std::span<const std::uint8_t> data);
+
 // The same name with the text the list shows (see unit_text.h).
 UnitText scannedNetworkName(std::span<const std::uint8_t> data);
 

@@ -147,7 +147,14 @@ void UnitSession::select(int index)
     if (const UnitEntry* before = selectedUnit(); before && index != m_selected && searchUnderWay())
         endSearchOn(before->path);
     m_selected = index;
-    sendParameter(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
+    send(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
+}
+
+void UnitSession::send(HidDevice* device, std::uint8_t code, std::string_view payload)
+{
+    // A unit this user may not open takes nothing, which its entry already tells.
+    if (!sendParameter(device, code, payload) && device && device->isOpen() && m_listener)
+        m_listener->writeFailed();
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
@@ -163,7 +170,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
         m_searchRepeatTimer.switchOff();
         m_searchFinishTimer.switchOn();
         if (m_listener)
-            m_listener->networkFound(extractNetworkName(data));
+            m_listener->networkListed(scannedNetwork(data));
         return;
     }
     const auto report = decodeReport(data);
@@ -382,7 +389,7 @@ void UnitSession::advance()
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
-            sendParameter(deviceAt(m_running->unitPath), step.code, step.payload);
+            send(deviceAt(m_running->unitPath), step.code, step.payload);
             // A USB write takes about a millisecond: a long run of them goes out a few at a time,
             // with the window's own events in between, and in the same order.
             if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()

@@ -35,6 +35,8 @@ public:
     virtual void formChanged(const std::vector<FormUpdate>& /*updates*/) {}
     // One network name of a search, as the module listed it.
     virtual void networkFound(const std::string& /*name*/) {}
+    // The same network with what else its line tells; by default only its name is taken.
+    virtual void networkListed(const ScannedNetwork& network) { networkFound(network.name); }
     // A search ended without a single reply.
     virtual void searchFoundNothing() {}
     // A search was ended before its time: the user turned to another unit.
@@ -45,6 +47,8 @@ public:
     virtual bool filterTimerShown() const { return false; }
     // Every batch has been sent and nothing waits: what finishThen() waits for.
     virtual void idle() {}
+    // The selected unit refused a report written to it (the batch goes on).
+    virtual void writeFailed() {}
 };
 
 // A unit found on the bus, in list order.
@@ -140,6 +144,8 @@ private:
     class BatchSink;
 
     Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
+    // Writes one parameter; a report the unit refused is told to the listener.
+    void send(HidDevice* device, std::uint8_t code, std::string_view payload);
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();

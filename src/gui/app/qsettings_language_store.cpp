@@ -1,6 +1,6 @@
 #include "gui/app/qsettings_language_store.h"
 
-#include "platform/linux/small_file.h"
+#include "platform/small_file.h"
 
 #include <QFile>
 #include <QStandardPaths>

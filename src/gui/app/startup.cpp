@@ -1,5 +1,6 @@
 #include "gui/app/startup.h"
 
+#include "core/app/command_line.h"
 #include "core/app/instance_guard.h"
 #include "gui/app/window_services.h"
 #include "core/device/hid_controller.h"
@@ -18,6 +19,10 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace kavlo {
 namespace {
 
@@ -31,11 +36,53 @@ void centreOnScreen(QWidget& window)
     window.move(frame.topLeft());
 }
 
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// Qt ends the program with a fatal message when it cannot reach a window system, which would abort
+// it (a core dump, status 134). The user learns instead what went wrong and that the commands work
+// without a display.
+void onStartingMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (g_previousMessageHandler)
+            g_previousMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s", message.toLocal8Bit().constData(), noDisplayText().c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+// Where Qt would look for a display that is not even named, it is not tried at all.
+bool noDisplayNamed(int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    return false;
+#else
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+#endif
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv, const ProgramOptions& options)
 {
+    if (noDisplayNamed(argc, argv)) {
+        std::fputs(noDisplayText().c_str(), stderr);
+        return 2;
+    }
+    g_previousMessageHandler = qInstallMessageHandler(onStartingMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(g_previousMessageHandler);
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kavlo.rx4"));

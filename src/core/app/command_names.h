@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace kavlo::cli {
+namespace kavlo {
 
 // The words that name a command, in the order of the usage. Apart from the commands themselves, so
 // that the program's small entry tells a command from the window's options without their code.
@@ -17,4 +17,4 @@ constexpr bool isCommandName(std::string_view word)
     return false;
 }
 
-} // namespace kavlo::cli
+} // namespace kavlo

@@ -1,0 +1,48 @@
+// `apply`: a settings file, with overrides, onto a unit.
+#include "cli/command.h"
+#include "cli/settings_change.h"
+#include "cli/wording.h"
+
+namespace kavlo::cli {
+namespace {
+
+constexpr OptionSpec kSetOption{"--set", "", "KEY=VALUE", "overrides one setting of the file (may be repeated)",
+                                Completion::Assignments, true};
+constexpr OptionSpec kWaitOption{"--wait", "", "", "waits for a unit that was not plugged in when the command started"};
+constexpr OptionSpec kOptions[] = {kSetOption,  kDryRunOption, kHexOption,         kWaitOption,
+                                   kUnitOption, kSerialOption, kShowSecretsOption, kQuietOption};
+
+int run(CommandContext& ctx)
+{
+    const std::string& path = ctx.args.operands.front();
+    // The file and every override are checked before any unit is looked at.
+    const std::string text = readSettingsText(path, ctx.env.in);
+    // A signal while standard input was read ends the command here.
+    ctx.stopIfAsked();
+    std::string error;
+    int status = kExitUsage;
+    SettingsChange change;
+    change.file = parseSettingsFile(text, error, &status, ctx.language());
+    if (!change.file)
+        throw Failure(status, (path == "-" ? std::string("standard input") : printable(path)) + ": " + error);
+    change.overrides = overridesFrom(ctx.args.all(kSetOption.name), ctx.language());
+    return applyChange(ctx, change);
+}
+
+} // namespace
+
+extern const CommandSpec kApplyCommand{
+    .name = "apply",
+    .operands = "FILE",
+    .operandCompletion = Completion::Files,
+    .minOperands = 1,
+    .maxOperands = 1,
+    .summary = "applies a settings file to a unit",
+    .description = "Applies a settings file (FILE `-`: standard input), with KEY=VALUE overrides, through\n"
+                   "the window's checks and its Wi-Fi and Fan batches, then reads the unit back and compares\n"
+                   "every applied value. A key the file leaves out keeps the unit's value.\n",
+    .options = kOptions,
+    .run = run,
+};
+
+} // namespace kavlo::cli

@@ -1,0 +1,247 @@
+#include "cli/conversation.h"
+
+#include "cli/command.h"
+#include "cli/wording.h"
+#include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
+#include "core/i18n/text_table.h"
+
+#include <charconv>
+
+namespace kavlo::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// A signal cannot wake the loop, so a wait looks at the stop this often.
+constexpr auto kStopCheck = 50ms;
+// A write fails when the unit is pulled out too; the list of units shows that within this time.
+constexpr auto kUnplugSeen = 400ms;
+
+} // namespace
+
+Conversation::Conversation(CommandEnvironment& env, std::function<int()> stopSignal)
+    : m_env(env), m_stopSignal(std::move(stopSignal)), m_controller(env.makeController(m_loop)),
+      m_session(*m_controller, m_loop)
+{
+    m_session.setListener(this);
+}
+
+Conversation::~Conversation()
+{
+    m_session.setListener(nullptr);
+}
+
+void Conversation::networkListed(const ScannedNetwork& network)
+{
+    ++networks;
+    if (onNetwork)
+        onNetwork(network);
+}
+
+void Conversation::searchFoundNothing()
+{
+    if (onNothingFound)
+        onNothingFound();
+}
+
+bool Conversation::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = limit.count() > 0 ? SteadyClock::now() + limit : SteadyClock::time_point::max();
+    const auto stopAsked = [this] { return m_stopSignal ? m_stopSignal() : 0; };
+    for (;;) {
+        if (const int signalNumber = stopAsked())
+            stop(signalNumber);
+        if (m_failedWrites > 0) {
+            // A unit that takes no writes ends the command: what it is sending is ended first. A
+            // unit that went takes none either, and that is what the user is told then.
+            finish();
+            if (!m_path.empty()) {
+                m_loop.runFor(kUnplugSeen, [this] { return !unitThere(); });
+                requireUnit();
+            }
+            requireWritesTaken();
+        }
+        if (done())
+            return true;
+        const auto now = SteadyClock::now();
+        if (now >= deadline)
+            return false;
+        m_loop.runUntil([&] { return done() || stopAsked() != 0 || m_failedWrites > 0; },
+                        std::min(deadline, now + kStopCheck));
+    }
+}
+
+void Conversation::stop(int signalNumber)
+{
+    finish();
+    throw Failure(exitForSignal(signalNumber),
+                  stoppedBy(signalNumber) +
+                      (m_changing ? "; the batch under way was sent whole first" : "; nothing was written to the unit"));
+}
+
+void Conversation::start()
+{
+    m_controller->start();
+    waitFor([this] { return m_listings > 0; }, 5s);
+}
+
+std::set<std::string> Conversation::paths() const
+{
+    std::set<std::string> found;
+    for (const UnitEntry& unit : m_session.units())
+        found.insert(unit.path);
+    return found;
+}
+
+std::optional<int> Conversation::waitForNewUnit(const std::set<std::string>& known)
+{
+    std::optional<int> index;
+    const auto found = [&] {
+        const auto& units = m_session.units();
+        for (std::size_t i = 0; i < units.size() && !index; ++i)
+            if (!known.contains(units[i].path))
+                index = static_cast<int>(i);
+        return index.has_value();
+    };
+    waitFor(found, m_env.waitLimit);
+    return index;
+}
+
+void Conversation::choose(const Arguments& args, std::optional<int> index)
+{
+    const auto& units = m_session.units();
+    if (const auto number = args.value(kUnitOption.name); number && !index) {
+        int n = 0;
+        const auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), n);
+        if (error != std::errc() || end != number->data() + number->size() || n < 1)
+            throw usageError("--unit takes a unit's number from `list` (1, 2, ...), not " + printable(*number));
+        if (units.empty())
+            throw Failure(kExitNoUnit, trimmedCaption(540, m_env.language));
+        if (n > static_cast<int>(units.size()))
+            throw Failure(kExitNoUnit, "no unit numbered " + *number + " (see `list`)");
+        index = n - 1;
+    }
+    if (units.empty())
+        throw Failure(kExitNoUnit, trimmedCaption(540, m_env.language));
+    if (const auto wanted = args.value(kSerialOption.name); wanted && !index) {
+        for (std::size_t i = 0; i < units.size() && !index; ++i)
+            if (units[i].accessible && selectAndAskSerial(static_cast<int>(i)) == *wanted)
+                index = static_cast<int>(i);
+        if (!index)
+            throw Failure(kExitNoUnit, "no unit with serial number " + printable(*wanted) + " (see `list`)");
+    }
+    if (!index) {
+        if (units.size() > 1)
+            throw usageError(std::to_string(units.size()) +
+                             " units are plugged in: choose one with --unit N or --serial S (see `list`)");
+        index = 0;
+    }
+    const UnitEntry& unit = units[static_cast<std::size_t>(*index)];
+    if (!unit.accessible)
+        throw Failure(kExitNoUnit, std::string(text(kMessageNoAccess, m_env.language)));
+    m_path = unit.path;
+    m_model = unit.model;
+    m_number = *index + 1;
+    selectAndAskSerial(*index);
+    requireUnit();
+    requireWritesTaken();
+}
+
+std::string Conversation::selectAndAskSerial(int index)
+{
+    view = UnitView{};
+    m_session.select(index);
+    waitFor([this] { return view.shown.contains(ParamSerialNumber); }, UnitSession::kAnswerTimeout);
+    return displayText(view.shown.bytes(ParamSerialNumber));
+}
+
+bool Conversation::unitThere() const
+{
+    const UnitEntry* unit = m_session.selectedUnit();
+    return unit && unit->path == m_path;
+}
+
+void Conversation::requireUnit() const
+{
+    if (!unitThere())
+        throw Failure(kExitNoUnit, "the unit was disconnected");
+}
+
+void Conversation::requireWritesTaken()
+{
+    if (m_failedWrites > 0)
+        throw Failure(kExitNoUnit, "the unit did not take " + std::to_string(m_failedWrites) +
+                                       (m_failedWrites == 1 ? " report" : " reports") + " written to it");
+}
+
+void Conversation::settle()
+{
+    const bool settled = waitFor([this] { return !m_session.busy() || !unitThere(); }, m_env.readLimit);
+    requireUnit();
+    requireWritesTaken();
+    if (!settled)
+        throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + " did not answer in time");
+}
+
+void Conversation::read(const std::function<void()>& start)
+{
+    view.shown.erase(ParamGatewayAddress);
+    if (start)
+        start();
+    else
+        m_session.readSettings();
+    settle();
+    // The chain's last answer; a unit that stops answering stops the chain before it.
+    if (!view.shown.contains(ParamGatewayAddress))
+        throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + " did not answer every request of the read");
+}
+
+void Conversation::poll()
+{
+    for (const std::uint8_t code : {ParamFilterTimer, ParamWifiLinkState, ParamMasterLinkState})
+        view.shown.erase(code);
+    m_session.pollTick();
+    settle();
+    waitFor([this] { return view.shown.contains(ParamFilterTimer) || !unitThere(); },
+            UnitSession::kAnswerTimeout);
+    requireUnit();
+}
+
+void Conversation::search()
+{
+    // The search switches the module off and into pass-through: a stop now ends it properly.
+    markChanging();
+    m_session.startSearch();
+    const bool ended = waitFor([this] { return !unitThere() || (!m_session.searching() && !m_session.busy()); },
+                               UnitSession::kSearchGiveUp + m_env.readLimit);
+    requireUnit();
+    requireWritesTaken();
+    if (!ended)
+        throw Failure(kExitNoUnit, "the search on unit " + std::to_string(m_number) + " did not end in time");
+}
+
+void Conversation::pause(std::chrono::milliseconds duration)
+{
+    waitFor([] { return false; }, duration);
+}
+
+void Conversation::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // The flag outlives a wait that gives up: the session may still call back later.
+    const auto done = std::make_shared<bool>(false);
+    m_session.finishThen([done] { *done = true; });
+    m_loop.runFor(m_env.readLimit, [&done] { return *done; });
+}
+
+int Conversation::outputReportLength() const
+{
+    const HidDevice* device = m_session.selectedDevice();
+    return device ? device->outputReportLength() : 0;
+}
+
+} // namespace kavlo::cli

@@ -1,0 +1,81 @@
+#include "cli/wording.h"
+
+#include "core/i18n/text_table.h"
+
+#include <algorithm>
+
+namespace kavlo::cli {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+std::string trimmedCaption(int id, int language)
+{
+    std::string caption(text(id, language));
+    const auto paren = caption.find(" (");
+    if (paren != std::string::npos)
+        caption.erase(paren);
+    while (!caption.empty() && (caption.back() == ' ' || caption.back() == ':'))
+        caption.pop_back();
+    while (!caption.empty() && caption.front() == ' ')
+        caption.erase(0, 1);
+    return caption;
+}
+
+std::string listEntry(int number)
+{
+    return std::to_string(number) + ". KAVLO RX 4";
+}
+
+std::string hexLine(std::span<const std::uint8_t> bytes)
+{
+    std::string line;
+    for (const std::uint8_t byte : bytes) {
+        if (!line.empty())
+            line.push_back(' ');
+        line.push_back(kHexDigits[byte >> 4]);
+        line.push_back(kHexDigits[byte & 0xF]);
+    }
+    return line;
+}
+
+std::string printable(std::string_view text)
+{
+    const auto escape = [](unsigned byte) {
+        return std::string{'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    };
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += escape(byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F, the second set of control characters, in UTF-8.
+            shown += escape(next);
+            ++i;
+        } else {
+            shown.push_back(text[i]);
+        }
+    }
+    return shown;
+}
+
+std::string clearing(std::string_view shown)
+{
+#ifdef _WIN32
+    // A console that takes no escape sequences is cleared with blanks: two columns for each
+    // character, as wide as a Chinese one.
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(shown.begin(), shown.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return "\r" + std::string(2 * characters, ' ') + "\r";
+#else
+    (void)shown;
+    return "\r\x1b[K";
+#endif
+}
+
+} // namespace kavlo::cli
