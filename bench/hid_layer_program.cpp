@@ -103,7 +103,7 @@ public:
 
     std::vector<kavlo::HidDeviceInfo> enumerate() override
     {
-        return {{kNodePath, m_bus.unit.vendorId(), m_bus.unit.productId(), m_bus.unit.productName()}};
+        return {{kNodePath, m_bus.unit.vendorId(), m_bus.unit.productId(), m_bus.unit.productName(), kNodePath}};
     }
 
     std::unique_ptr<kavlo::HidHandle> open(const std::string& path) override

@@ -12,24 +12,21 @@ int main(int systemArgc, char* systemArgv[])
     const int argc = text.argc();
     char** argv = text.argv();
     kavlo::sim::DemoCommand demo;
+    std::string error;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (kavlo::cli::isCommand(arg))
+        if (kavlo::cli::isCommand(argv[i]))
             return kavlo::sim::runDemoCommand(demo, argc, argv, i);
-        if (i + 1 < argc && arg == "--units")
-            demo.units = argv[++i];
-        else if (i + 1 < argc && arg == "--trace")
-            demo.trace = argv[++i];
-        else if (i + 1 < argc && arg == "--mark-root")
-            demo.markRoot = argv[++i];
-        else if (arg == "--usb-timing")
-            demo.usbTiming = true;
-        else
+        const int took = kavlo::sim::takeDemoOption(argc, argv, i, demo, error);
+        if (took <= 0)
             break;
+        i += took - 1;
     }
+    if (!error.empty())
+        std::fprintf(stderr, "kavlo-rx4-demo: %s\n", error.c_str());
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--mark-root DIR] [--usb-timing]\n"
-               "                      COMMAND [OPTIONS]\n"
+               "                      [--plug-script FILE [--plug-start UNIX-SECONDS]] COMMAND [OPTIONS]\n"
                "  (this build has no window: only the commands)\n",
                stderr);
+    std::fputs(kavlo::sim::kDemoOptionsUsage, stderr);
     return 2;
 }

@@ -5,6 +5,7 @@
 #include "core/app/program_text.h"
 #include "sim/demo_command.h"
 #include "gui/app/startup.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
@@ -31,16 +32,13 @@ namespace {
 using kavlo::sim::kUsbReportTime;
 
 struct DemoOptions {
-    std::string units = "calyx,duo";
-    std::optional<std::string> trace;
+    kavlo::sim::DemoCommand bus;
     std::optional<QString> screenshot;
     std::optional<QString> controls;
     std::optional<int> tab;
     std::optional<int> language;
-    std::optional<std::string> markRoot;
     bool read = false;
     bool script = false;
-    bool usbTiming = false;
     int command = 0; // where a command starts in argv; 0 for the window
 };
 
@@ -48,11 +46,11 @@ void usage()
 {
     std::fputs("usage: kavlo-rx4-demo [--units calyx,duo] [--trace FILE] [--screenshot FILE]\n"
                "                      [--controls FILE] [--tab 0-3] [--language 0-9] [--read] [--script]\n"
-               "                      [--mark-root DIR] [--usb-timing] [COMMAND [OPTIONS]]\n"
-               "  --controls FILE  with --screenshot: every control shown, its place and caption, one a line\n"
-               "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n"
-               "  --usb-timing     every report takes 1 ms on the bus each way, as with a real unit\n",
+               "                      [--mark-root DIR] [--usb-timing] [--plug-script FILE [--plug-start UNIX-SECONDS]]\n"
+               "                      [COMMAND [OPTIONS]]\n"
+               "  --controls FILE  with --screenshot: every control shown, its place and caption, one a line\n",
                stderr);
+    std::fputs(kavlo::sim::kDemoOptionsUsage, stderr);
 }
 
 std::optional<int> number(const char* text, int maximum)
@@ -64,7 +62,7 @@ std::optional<int> number(const char* text, int maximum)
     return static_cast<int>(value);
 }
 
-std::optional<DemoOptions> parse(int argc, char** argv)
+std::optional<DemoOptions> parse(int argc, char** argv, std::string& error)
 {
     DemoOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -74,18 +72,14 @@ std::optional<DemoOptions> parse(int argc, char** argv)
             options.command = i;
             return options;
         }
-        if (arg == "--read") {
+        if (const int took = kavlo::sim::takeDemoOption(argc, argv, i, options.bus, error); took != 0) {
+            if (took < 0)
+                return std::nullopt;
+            i += took - 1;
+        } else if (arg == "--read") {
             options.read = true;
-        } else if (arg == "--usb-timing") {
-            options.usbTiming = true;
         } else if (arg == "--script") {
             options.script = true;
-        } else if (arg == "--units" && hasValue) {
-            options.units = argv[++i];
-        } else if (arg == "--mark-root" && hasValue) {
-            options.markRoot = argv[++i];
-        } else if (arg == "--trace" && hasValue) {
-            options.trace = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = QString::fromUtf8(argv[++i]);
         } else if (arg == "--controls" && hasValue) {
@@ -198,15 +192,17 @@ int main(int systemArgc, char* systemArgv[])
     kavlo::ProgramText text(systemArgc, systemArgv);
     const int argc = text.argc();
     char** argv = text.argv();
-    const auto demo = parse(argc, argv);
+    std::string error;
+    const auto demo = parse(argc, argv, error);
     if (!demo) {
+        if (!error.empty())
+            std::fprintf(stderr, "kavlo-rx4-demo: %s\n", error.c_str());
         usage();
         return 2;
     }
 
     if (demo->command > 0)
-        return kavlo::sim::runDemoCommand({demo->units, demo->trace, demo->markRoot, demo->usbTiming}, argc, argv,
-                                             demo->command);
+        return kavlo::sim::runDemoCommand(demo->bus, argc, argv, demo->command);
 
     // The controller must outlive the window: the window gives its devices back when it closes.
     kavlo::sim::SimController* controller = nullptr;
@@ -214,21 +210,23 @@ int main(int systemArgc, char* systemArgv[])
     PrintingNotifier printer;
     if (demo->script)
         options.notifier = &printer;
-    if (demo->markRoot)
-        options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->markRoot); };
-    std::string error;
+    if (demo->bus.markRoot)
+        options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->bus.markRoot); };
     options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
         auto sim = std::make_unique<kavlo::sim::SimController>();
-        if (demo->usbTiming) {
+        if (demo->bus.usbTiming) {
             sim->setUsbDelay(kUsbReportTime);
             sim->setOutputDelay(kUsbReportTime);
         }
-        auto units = kavlo::sim::makeUnits(demo->units, error);
+        auto units = kavlo::sim::makeUnits(demo->bus.units, error);
         if (!error.empty())
             return nullptr;
         for (auto& unit : units)
             sim->plug(std::move(unit));
-        if (demo->trace && !sim->traceToFile(*demo->trace, error))
+        // The plug script's events are timers of the window's own loop.
+        auto* scriptClock = new kavlo::QtClock(QCoreApplication::instance());
+        kavlo::sim::schedulePlugScript(demo->bus.plugScript, *scriptClock, *sim, demo->bus.scriptPast());
+        if (demo->bus.trace && !sim->traceToFile(*demo->bus.trace, error))
             return nullptr;
         sim->startClock();
         controller = sim.get();

@@ -1,7 +1,6 @@
 #include "sim/sim_bus.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace kavlo::sim {
 
@@ -15,20 +14,33 @@ struct SimBus::Device final : HidDevice {
     int inputReportLength() const override { return unit.inputReportLength(); }
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
     bool isOpen() const override { return open; }
-    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(owner.unitNumber(unit) - 1); }
+    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
+    std::string plugId() const override { return std::to_string(plug); }
+    bool inUse() const override { return refusedInUse; }
+    void releaseWriting() override { unit.giveBack(this); }
 
     SimBus& owner;
     SimUnit& unit;
     bool checkedOut = false;
     bool present = true;
     bool open = true;
+    bool refusedInUse = false;
+    int node = 0;
+    std::uint64_t plug = 0;
     // Answers in flight hold on to this; a check-in or an unplug makes a new one, so they are lost.
     std::shared_ptr<const bool> lending = std::make_shared<const bool>(true);
 };
 
 SimBus::SimBus(Clock& clock) : m_clock(clock) {}
 
-SimBus::~SimBus() = default;
+SimBus::~SimBus()
+{
+    // A unit outlives the bus it was plugged into: this program's hold on it ends here.
+    for (const auto& device : m_present)
+        device->releaseWriting();
+    for (const auto& device : m_detached)
+        device->releaseWriting();
+}
 
 void SimBus::start()
 {
@@ -40,7 +52,7 @@ void SimBus::announceChange()
 {
     if (!m_started)
         return;
-    m_clock.callAfter(std::chrono::milliseconds(0), [this, alive = std::weak_ptr<const bool>(m_alive)] {
+    m_clock.callAfter(std::chrono::milliseconds(0), [this, alive = lifetime()] {
         if (!alive.expired())
             raiseDeviceChange();
     });
@@ -74,6 +86,7 @@ void SimBus::checkIn(HidDevice* device)
     if (const auto it = std::ranges::find_if(m_present, same); it != m_present.end()) {
         (*it)->checkedOut = false;
         (*it)->lending = std::make_shared<const bool>(true);
+        (*it)->releaseWriting();
     } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
         m_detached.erase(gone);
     }
@@ -91,9 +104,29 @@ void SimBus::plug(SimUnit& unit)
 {
     if (findPresent(unit))
         return;
-    if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
-        m_numbered.push_back(&unit);
-    m_present.push_back(std::make_unique<Device>(*this, unit));
+    number(unit);
+    attach(unit);
+}
+
+void SimBus::plugOther(ForeignDevice foreign)
+{
+    auto other = std::make_unique<SimUnit>();
+    other->setIds(foreign.vendorId, foreign.productId);
+    other->setProductName(std::move(foreign.productName));
+    other->setReportLengths(foreign.outputReportLength, foreign.inputReportLength);
+    SimUnit& ref = *other;
+    m_units.push_back(std::move(other));
+    attach(ref);
+}
+
+void SimBus::attach(SimUnit& unit)
+{
+    auto device = std::make_unique<Device>(*this, unit);
+    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
+    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
+        ++device->node;
+    device->plug = ++m_plugs;
+    m_present.push_back(std::move(device));
     announceChange();
 }
 
@@ -106,6 +139,7 @@ void SimBus::unplug(SimUnit& unit)
     m_present.erase(it);
     device->present = false;
     device->lending = std::make_shared<const bool>(true);
+    device->releaseWriting();
     if (device->checkedOut)
         m_detached.push_back(std::move(device));
     announceChange();
@@ -116,12 +150,6 @@ void SimBus::setAccessible(SimUnit& unit, bool accessible)
     std::erase(m_closed, &unit);
     if (!accessible)
         m_closed.push_back(&unit);
-}
-
-int SimBus::unitNumber(const SimUnit& unit) const
-{
-    const auto it = std::ranges::find(m_numbered, &unit);
-    return it == m_numbered.end() ? 0 : static_cast<int>(it - m_numbered.begin()) + 1;
 }
 
 SimBus::Device* SimBus::findPresent(const SimUnit& unit) const
@@ -136,9 +164,12 @@ bool SimBus::write(Device& device, std::span<const std::uint8_t> report)
         return false;
     if (report.size() != static_cast<std::size_t>(std::max(device.outputReportLength(), 0)))
         return false;
+    device.refusedInUse = !device.unit.take(&device);
+    if (device.refusedInUse)
+        return false;
     if (m_outputDelay.count() > 0)
-        std::this_thread::sleep_for(m_outputDelay);
-    if (device.unit.faults().refuseWrites)
+        m_sleeper->sleep(m_outputDelay);
+    if (!unitTakesReport(device.unit, *m_sleeper))
         return false;
     if (m_traceHook)
         m_traceHook(unitNumber(device.unit), report);
@@ -166,7 +197,7 @@ void SimBus::startUnitClock(std::chrono::milliseconds period)
 
 void SimBus::tickUnits()
 {
-    m_clock.callAfter(m_unitPeriod, [this, alive = std::weak_ptr<const bool>(m_alive)] {
+    m_clock.callAfter(m_unitPeriod, [this, alive = lifetime()] {
         if (alive.expired())
             return;
         for (const auto& device : m_present)

@@ -35,13 +35,24 @@ struct SimController::Device final : HidDevice {
         return unit ? unit->inputReportLength() : foreign.inputReportLength;
     }
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
+    std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
+    std::string plugId() const override { return std::to_string(plug); }
+    bool inUse() const override { return refusedInUse; }
+    void releaseWriting() override
+    {
+        if (unit)
+            unit->giveBack(this);
+    }
 
     SimController& owner;
     SimUnit* unit = nullptr; // none for a foreign device
     ForeignDevice foreign;
     int foreignHandle = 0;
+    int node = 0;
+    std::uint64_t plug = 0;
     bool checkedOut = false;
     bool present = true;
+    bool refusedInUse = false;
     std::deque<Pending> queue; // by ready time, then by the order the unit produced them
     Clock::time_point lastDelivery{};
 };
@@ -66,7 +77,14 @@ SimController::SimController()
                      [this] { advanceUnits(m_clockPeriod); });
 }
 
-SimController::~SimController() = default;
+SimController::~SimController()
+{
+    // A unit outlives the bus it was plugged into: this program's hold on it ends here.
+    for (const auto& device : m_present)
+        device->releaseWriting();
+    for (const auto& device : m_detached)
+        device->releaseWriting();
+}
 
 void SimController::start()
 {
@@ -117,6 +135,7 @@ void SimController::checkIn(HidDevice* device)
     if (const auto it = std::ranges::find_if(m_present, same); it != m_present.end()) {
         (*it)->checkedOut = false;
         (*it)->queue.clear();
+        (*it)->releaseWriting();
     } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
         m_detached.erase(gone);
     }
@@ -127,9 +146,17 @@ void SimController::plug(SimUnit& unit)
 {
     if (findPresent(unit))
         return;
-    if (std::ranges::find(m_numbered, &unit) == m_numbered.end())
-        m_numbered.push_back(&unit);
-    m_present.push_back(std::make_unique<Device>(*this, &unit));
+    number(unit);
+    attach(std::make_unique<Device>(*this, &unit));
+}
+
+void SimController::attach(std::unique_ptr<Device> device)
+{
+    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
+    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
+        ++device->node;
+    device->plug = ++m_plugs;
+    m_present.push_back(std::move(device));
     postDeviceChange();
 }
 
@@ -150,6 +177,7 @@ void SimController::unplug(SimUnit& unit)
     m_present.erase(it);
     device->queue.clear();
     device->present = false;
+    device->releaseWriting();
     if (device->checkedOut)
         m_detached.push_back(std::move(device));
     postDeviceChange();
@@ -167,8 +195,7 @@ int SimController::addForeignDevice(ForeignDevice foreign)
     device->foreign = std::move(foreign);
     device->foreignHandle = m_nextForeignHandle++;
     const int handle = device->foreignHandle;
-    m_present.push_back(std::move(device));
-    postDeviceChange();
+    attach(std::move(device));
     return handle;
 }
 
@@ -185,12 +212,6 @@ void SimController::removeForeignDevice(int handle)
     if (device->checkedOut)
         m_detached.push_back(std::move(device));
     postDeviceChange();
-}
-
-int SimController::unitNumber(const SimUnit& unit) const
-{
-    const auto it = std::ranges::find(m_numbered, &unit);
-    return it == m_numbered.end() ? 0 : static_cast<int>(it - m_numbered.begin()) + 1;
 }
 
 HidDevice* SimController::deviceOf(const SimUnit& unit) const
@@ -214,7 +235,10 @@ bool SimController::write(Device& device, std::span<const std::uint8_t> report)
         m_sleeper->sleep(m_outputDelay);
     if (!device.unit)
         return true;
-    if (device.unit->faults().refuseWrites)
+    device.refusedInUse = !device.unit->take(&device);
+    if (device.refusedInUse)
+        return false;
+    if (!unitTakesReport(*device.unit, *m_sleeper))
         return false;
     trace(unitNumber(*device.unit), report);
     enqueue(device, device.unit->receive(report));

@@ -2,6 +2,7 @@
 
 #include "core/device/hid_controller.h"
 #include "core/settings/sleeper.h"
+#include "sim/plug_script.h"
 #include "sim/sim_unit.h"
 
 #include <QObject>
@@ -17,19 +18,10 @@
 
 namespace kavlo::sim {
 
-// A HID device on the simulated bus that is not a unit, to test that it is left alone.
-struct ForeignDevice {
-    std::uint16_t vendorId = 0x046d;
-    std::uint16_t productId = 0xc52b;
-    std::string productName = "USB Receiver";
-    int outputReportLength = 65;
-    int inputReportLength = 65;
-};
-
 // The HID layer with virtual units in place of the computer's devices. Everything runs on the
 // thread that owns it, which must run a Qt event loop: device changes and answers are posted
 // and delivered one at a time, like the reports of a real reader.
-class SimController final : public HidController {
+class SimController final : public HidController, public PluggableBus {
 public:
     using TraceHook = std::function<void(int unitNumber, std::span<const std::uint8_t> report)>;
 
@@ -46,17 +38,14 @@ public:
     // Plugs a unit in at the end of the device list. The caller keeps the unit alive until it
     // is unplugged or the controller is gone. Plugging a plugged unit does nothing.
     void plug(SimUnit& unit);
-    // Plugs a unit that the controller keeps for its own lifetime, also while unplugged.
-    SimUnit& plug(std::unique_ptr<SimUnit> unit);
-    // Takes the unit off the bus; its answers still in flight are lost.
-    void unplug(SimUnit& unit);
+    SimUnit& plug(std::unique_ptr<SimUnit> unit) override;
+    void unplug(SimUnit& unit) override;
+    void plugOther(ForeignDevice device = {}) override { addForeignDevice(std::move(device)); }
     bool isPlugged(const SimUnit& unit) const;
     // A foreign device; the handle removes it again.
     int addForeignDevice(ForeignDevice device);
     void removeForeignDevice(int handle);
 
-    // The unit's number in traces: 1, 2, ... in the order units were first plugged; 0 if never.
-    int unitNumber(const SimUnit& unit) const;
     // The device object the list holds for the unit while it is plugged, checked out or not.
     HidDevice* deviceOf(const SimUnit& unit) const;
 
@@ -96,6 +85,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     Device* findPresent(const SimUnit& unit) const;
+    void attach(std::unique_ptr<Device> device);
     void postDeviceChange();
     bool write(Device& device, std::span<const std::uint8_t> report);
     void enqueue(Device& device, std::vector<Answer> answers);
@@ -110,7 +100,6 @@ private:
     std::vector<std::unique_ptr<Device>> m_present;  // list order
     std::vector<std::unique_ptr<Device>> m_detached; // unplugged while checked out
     std::vector<std::unique_ptr<SimUnit>> m_ownedUnits;
-    std::vector<const SimUnit*> m_numbered;
     std::chrono::milliseconds m_usbDelay{0};
     std::chrono::milliseconds m_outputDelay{0};
     ThreadSleeper m_threadSleeper;
@@ -118,6 +107,7 @@ private:
     std::chrono::milliseconds m_clockPeriod{1000};
     std::uint64_t m_nextSeq = 0;
     int m_nextForeignHandle = 1;
+    std::uint64_t m_plugs = 0;
     int m_postedChanges = 0;
     bool m_started = false;
     bool m_delivering = false;

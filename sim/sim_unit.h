@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/sleeper.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -39,6 +41,15 @@ std::vector<Network> defaultNetworks();
 // "+CWLAP:(3,"name",-60,"aa:bb:cc:dd:ee:ff",6)" and CR LF, as the module prints a scan line.
 std::string scanLine(const Network& network);
 
+// A HID device on the simulated bus that is not a unit, to test that it is left alone.
+struct ForeignDevice {
+    std::uint16_t vendorId = 0x046d;
+    std::uint16_t productId = 0xc52b;
+    std::string productName = "USB Receiver";
+    int outputReportLength = 65;
+    int inputReportLength = 65;
+};
+
 // One input report the unit sends, report-ID byte first, and when it is ready, counted from
 // the moment the unit received the output report that caused it.
 struct Answer {
@@ -55,7 +66,12 @@ struct Faults {
     std::chrono::milliseconds delay{0};  // added to every answer
     int truncateTo = 0;                  // cuts every answer to this many bytes (0: whole)
     bool refuseWrites = false;           // every write fails before it reaches the unit, as on a stalled endpoint
+    // Until then the unit takes no report: a write waits for it, as a USB write does.
+    std::chrono::steady_clock::time_point stalledUntil{};
 };
+
+// How long a write to a USB HID device waits for the device to take the report before it fails.
+inline constexpr std::chrono::milliseconds kUsbWriteTimeout{5000};
 
 // A virtual ventilation unit: the parameters it keeps, how it applies writes and commands and
 // how it answers. It knows nothing of the HID layer; a controller hands it output reports and
@@ -124,6 +140,12 @@ public:
     Faults& faults() { return m_faults; }
     const Faults& faults() const { return m_faults; }
 
+    // The one program that drives the unit, as the lock on a real unit's node tells: the first
+    // write of a program takes the unit when it is free. False when another program has it.
+    bool take(const void* program);
+    // Frees the unit if this program has it.
+    void giveBack(const void* program);
+
 private:
     void applyWrite(std::uint8_t code, std::string_view piece, bool fullPiece,
                     std::vector<Answer>& answers);
@@ -160,10 +182,15 @@ private:
     std::chrono::milliseconds m_scanSpread{1000};
 
     Faults m_faults;
+    const void* m_heldBy = nullptr;
     unsigned m_answerCount = 0;
     std::size_t m_floodNext = 0;
     std::vector<std::vector<std::uint8_t>> m_received;
 };
+
+// What a write to the unit goes through before the unit has the report: it waits while the unit
+// stalls, at most kUsbWriteTimeout, on the sleeper. False when the report never reaches the unit.
+bool unitTakesReport(const SimUnit& unit, Sleeper& sleeper);
 
 // Units from a list such as "calyx,duo" (case and blanks around names ignored): "calyx" is the
 // single-fan model, "duo" the two-fan one; an empty list gives none. On an unknown name, error

@@ -4,7 +4,7 @@ kavlo_gtest(hid_core_tests
   hid/device_reader_test.cpp
 )
 if(NOT WIN32)
-  target_sources(hid_core_tests PRIVATE hid/node_reader_test.cpp)
+  target_sources(hid_core_tests PRIVATE hid/node_reader_test.cpp hid/hidraw_node_test.cpp)
 endif()
 # The backend's names from the library, on either system.
 kavlo_gtest(hidapi_backend_tests hid/wide_text_test.cpp LIBS kavlo_hidapi)

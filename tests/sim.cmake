@@ -2,6 +2,12 @@ if(TARGET kavlo_sim)
   kavlo_gtest(sim_tests
     sim/sim_unit_test.cpp
     sim/sim_controller_test.cpp
+    sim/plug_script_test.cpp
     sim/qt_test_main.cpp
     LIBS kavlo_sim)
+endif()
+
+# The installer's day on the demo's commands, through one port.
+if(TARGET kavlo-rx4-demo)
+  add_test(NAME sim_installer_day COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sim/installer_day.sh $<TARGET_FILE:kavlo-rx4-demo>)
 endif()

@@ -40,9 +40,10 @@ constexpr JsonField kStatusFields[] = {
 constexpr JsonField kListFields[] = {
     {"unit", "integer", "the number that --unit takes"},
     {"model", "string", "\"Calyx\" or \"Calyx DUO\""},
-    {"serial_number", "string or null", "null for a unit that may not be opened or did not answer"},
+    {"serial_number", "string or null", "null for a unit that may not be opened, is in use or did not answer"},
     {"path", "string", "the device node"},
     {"accessible", "boolean", "whether this user may open the unit"},
+    {"in_use", "boolean", "whether another program drives the unit"},
 };
 constexpr JsonField kScanFields[] = {
     {"name", "string", "the network's name"},

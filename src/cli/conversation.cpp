@@ -6,7 +6,9 @@
 #include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace kavlo::cli {
 namespace {
@@ -26,6 +28,8 @@ Conversation::Conversation(CommandEnvironment& env, std::function<int()> stopSig
       m_session(*m_controller, m_loop)
 {
     m_session.setListener(this);
+    // Only the unit a command works on is taken from other programs.
+    m_session.setPicksFirstUnit(false);
 }
 
 Conversation::~Conversation()
@@ -57,7 +61,7 @@ bool Conversation::waitFor(const std::function<bool()>& done, std::chrono::milli
             // A unit that takes no writes ends the command: what it is sending is ended first. A
             // unit that went takes none either, and that is what the user is told then.
             finish();
-            if (!m_path.empty()) {
+            if (m_unitId != 0) {
                 m_loop.runFor(kUnplugSeen, [this] { return !unitThere(); });
                 requireUnit();
             }
@@ -87,26 +91,47 @@ void Conversation::start()
     waitFor([this] { return m_listings > 0; }, 5s);
 }
 
-std::set<std::string> Conversation::paths() const
-{
-    std::set<std::string> found;
-    for (const UnitEntry& unit : m_session.units())
-        found.insert(unit.path);
-    return found;
-}
 
-std::optional<int> Conversation::waitForNewUnit(const std::set<std::string>& known)
+std::optional<int> Conversation::waitForNewUnit(std::chrono::milliseconds limit)
 {
-    std::optional<int> index;
-    const auto found = [&] {
-        const auto& units = m_session.units();
-        for (std::size_t i = 0; i < units.size() && !index; ++i)
-            if (!known.contains(units[i].path))
-                index = static_cast<int>(i);
-        return index.has_value();
-    };
-    waitFor(found, m_env.waitLimit);
-    return index;
+    const auto deadline = limit.count() > 0 ? SteadyClock::now() + limit : SteadyClock::time_point::max();
+    std::set<std::uint64_t> there;
+    for (const UnitEntry& unit : m_session.units())
+        there.insert(unit.id);
+    std::set<std::uint64_t> judged;
+    std::set<std::string> seen;
+    bool emptied = false;
+    for (;;) {
+        const int listing = m_listings;
+        emptied = emptied || m_session.units().empty();
+        bool changed = false;
+        for (std::size_t i = 0; i < m_session.units().size(); ++i) {
+            const UnitEntry unit = m_session.units()[i];
+            if (judged.contains(unit.id))
+                continue;
+            const bool arrived = !there.contains(unit.id);
+            if (arrived && emptied)
+                return static_cast<int>(i);
+            // Asking runs the loop: if the list changes meanwhile, every unit is looked at anew. A
+            // unit is given back at once, so another program's unit is never held by a wait.
+            const std::string serial = unit.accessible ? selectAndAskSerial(static_cast<int>(i)) : std::string();
+            m_session.deselect();
+            if ((changed = listing != m_listings))
+                break;
+            judged.insert(unit.id);
+            if (arrived && !serial.empty() && !seen.contains(serial))
+                return static_cast<int>(i);
+            seen.insert(serial);
+        }
+        if (changed)
+            continue;
+        const auto now = SteadyClock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        // Never 0 ms, which waitFor takes for no limit at all.
+        const auto step = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline - now, SteadyClock::duration(200ms)));
+        waitFor([&] { return listing != m_listings; }, std::max(step, std::chrono::milliseconds(1)));
+    }
 }
 
 void Conversation::choose(const Arguments& args, std::optional<int> index)
@@ -126,9 +151,11 @@ void Conversation::choose(const Arguments& args, std::optional<int> index)
     if (units.empty())
         throw Failure(kExitNoUnit, trimmedCaption(540, m_env.language));
     if (const auto wanted = args.value(kSerialOption.name); wanted && !index) {
-        for (std::size_t i = 0; i < units.size() && !index; ++i)
+        for (std::size_t i = 0; i < units.size() && !index; ++i) {
             if (units[i].accessible && selectAndAskSerial(static_cast<int>(i)) == *wanted)
                 index = static_cast<int>(i);
+            m_session.deselect();
+        }
         if (!index)
             throw Failure(kExitNoUnit, "no unit with serial number " + printable(*wanted) + " (see `list`)");
     }
@@ -141,7 +168,7 @@ void Conversation::choose(const Arguments& args, std::optional<int> index)
     const UnitEntry& unit = units[static_cast<std::size_t>(*index)];
     if (!unit.accessible)
         throw Failure(kExitNoUnit, std::string(text(kMessageNoAccess, m_env.language)));
-    m_path = unit.path;
+    m_unitId = unit.id;
     m_model = unit.model;
     m_number = *index + 1;
     selectAndAskSerial(*index);
@@ -152,21 +179,25 @@ void Conversation::choose(const Arguments& args, std::optional<int> index)
 std::string Conversation::selectAndAskSerial(int index)
 {
     view = UnitView{};
+    m_inUse = false;
     m_session.select(index);
-    waitFor([this] { return view.shown.contains(ParamSerialNumber); }, UnitSession::kAnswerTimeout);
+    waitFor([this] { return view.shown.contains(ParamSerialNumber) || m_inUse; }, UnitSession::kAnswerTimeout);
     return displayText(view.shown.bytes(ParamSerialNumber));
 }
 
 bool Conversation::unitThere() const
 {
     const UnitEntry* unit = m_session.selectedUnit();
-    return unit && unit->path == m_path;
+    return unit && unit->id == m_unitId;
 }
 
 void Conversation::requireUnit() const
 {
     if (!unitThere())
         throw Failure(kExitNoUnit, "the unit was disconnected");
+    if (m_inUse)
+        throw Failure(kExitNoUnit,
+                      "unit " + std::to_string(m_number) + ": " + std::string(text(kMessageUnitInUse, m_env.language)));
 }
 
 void Conversation::requireWritesTaken()

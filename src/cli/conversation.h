@@ -33,17 +33,19 @@ public:
 
     // Starts the controller and waits for the first list of units.
     void start();
-    // The device paths listed now.
-    std::set<std::string> paths() const;
-    // Waits until a unit that is not among known is listed (env.waitLimit, 0: for ever); its
-    // index, or nothing when the time ran out.
-    std::optional<int> waitForNewUnit(const std::set<std::string>& known);
+    // Waits for the next unit to set up, told by what it is rather than where it is: the kernel
+    // gives a unit plugged in after another was pulled the same node. A unit is new when it comes
+    // after the last unit was pulled, or when its serial number was not seen since the wait
+    // began. Its index, or nothing when limit (0: none) ran out.
+    std::optional<int> waitForNewUnit(std::chrono::milliseconds limit);
 
     // Picks the unit a command works on (--unit, --serial, the only one, or index) and asks
     // its serial number.
     void choose(const Arguments& args, std::optional<int> index = std::nullopt);
-    // Selects the unit at index and asks its serial number; empty when it did not answer.
+    // Selects the unit at index and asks its serial number; empty when it did not answer or
+    // another program drives it (inUse() tells).
     std::string selectAndAskSerial(int index);
+    bool inUse() const { return m_inUse; }
 
     bool unitThere() const;
     void requireUnit() const;
@@ -85,6 +87,7 @@ private:
     void searchFoundNothing() override;
     bool filterTimerShown() const override { return true; }
     void writeFailed() override { ++m_failedWrites; }
+    void unitInUse() override { m_inUse = true; }
 
     // Runs the loop until done holds or limit passes; true when done holds. A stop asked
     // meanwhile ends the command (see the class).
@@ -101,7 +104,8 @@ private:
     int m_failedWrites = 0;
     bool m_changing = false;
     bool m_finished = false;
-    std::string m_path;
+    bool m_inUse = false;
+    std::uint64_t m_unitId = 0;
     UnitModel m_model = UnitModel::Calyx;
     int m_number = 0;
 };

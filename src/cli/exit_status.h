@@ -8,7 +8,7 @@ namespace kavlo::cli {
 // Exit statuses of the commands, one for each kind of outcome a script may act on.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;     // a wrong command line, or a file that cannot be used
-inline constexpr int kExitNoUnit = 3;    // no unit, no access, the unit went, failed or did not answer, or the window runs
+inline constexpr int kExitNoUnit = 3;    // no unit, no access, the unit went, failed or did not answer, or is in use
 inline constexpr int kExitRefused = 4;   // a check refused the settings before anything was sent
 inline constexpr int kExitDifferent = 5; // the unit reads back other values than were applied
 
@@ -21,8 +21,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {"0", "success"},
     {"2", "a wrong command line, or a file that cannot be used (missing, not a regular file, not JSON, nested "
           "too deep, of an unknown format)"},
-    {"3", "no unit, no access, the unit went during the command, did not take a write or did not answer, or the "
-          "window runs"},
+    {"3", "no unit, no access, the unit went during the command, did not take a write or did not answer, or "
+          "another program drives it (on Windows: the window runs)"},
     {"4", "refused by a check before anything was sent (an unknown key, a value out of range, a file of the "
           "other model, the window's own checks)"},
     {"5", "the unit reads back other values than were applied"},

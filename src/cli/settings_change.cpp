@@ -4,8 +4,13 @@
 #include "cli/conversation.h"
 #include "cli/wording.h"
 #include "core/device/frames.h"
+#include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
+
+#include <charconv>
+#include <chrono>
 
 namespace kavlo::cli {
 namespace {
@@ -53,14 +58,32 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
 {
     Conversation& talk = ctx.talk();
     std::optional<int> index;
-    if (ctx.args.has("--wait")) {
-        const auto known = talk.paths();
+    const bool wait = ctx.args.has("--wait");
+    std::chrono::milliseconds waitLimit = ctx.env.waitLimit;
+    if (const auto timeout = ctx.args.value("--timeout")) {
+        if (!wait)
+            throw usageError("--timeout belongs to --wait");
+        int seconds = 0;
+        const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
+        if (error != std::errc() || end != timeout->data() + timeout->size() || seconds < 1)
+            throw usageError("--timeout takes whole seconds, 1 or more, not " + printable(*timeout));
+        waitLimit = std::chrono::seconds(seconds);
+    }
+    if (wait) {
         ctx.note("Waiting for a unit to be plugged in...");
-        index = talk.waitForNewUnit(known);
+        index = talk.waitForNewUnit(waitLimit);
         if (!index)
-            throw Failure(kExitNoUnit, "no unit was plugged in while the command waited");
+            throw Failure(kExitNoUnit, "no new unit was plugged in within " +
+                                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waitLimit).count()) +
+                                           " s");
     }
     talk.choose(ctx.args, index);
+    if (wait) {
+        std::string found = "Found unit " + std::to_string(talk.number());
+        if (const std::string serial = displayText(talk.view.shown.bytes(ParamSerialNumber)); !serial.empty())
+            found += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial) + ')';
+        ctx.note(found);
+    }
     if (change.file && change.file->model != talk.model())
         throw Failure(kExitRefused, "the file is for a " + std::string(modelName(change.file->model)) + ", unit " +
                                         std::to_string(talk.number()) + " is a " +

@@ -20,6 +20,7 @@
 namespace kavlo::cli {
 namespace {
 
+using namespace std::chrono_literals;
 using sim::SimUnit;
 
 class Commands : public ::testing::Test, public CommandRunner {
@@ -27,6 +28,7 @@ protected:
     SimUnit first{sim::Model::Calyx, 1};
     SimUnit second{sim::Model::Calyx, 2};
     SimUnit duo{sim::Model::CalyxDuo, 3};
+    SimUnit third{sim::Model::Calyx, 4};
 };
 
 TEST_F(Commands, BackupOfOneUnitAppliedToAnotherMakesTheirSettingsEqual)
@@ -147,6 +149,8 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
         {{&first}, {"apply", path("bad.json")}, kExitUsage, "not a settings file"},
         {{&first}, {"apply", "-"}, kExitUsage, "JSON object expected", "[1, 2]"},
         {{&first}, {"apply", "-"}, kExitUsage, "format: only version 1", R"({"format":2})"},
+        {{&first}, {"apply", path("slave.json"), "--timeout", "5"}, kExitUsage, "--timeout belongs to --wait"},
+        {{&first}, {"apply", path("slave.json"), "--wait", "--timeout", "0"}, kExitUsage, "whole seconds"},
         // No unit, no access, a unit that went or failed.
         {{}, {"show"}, kExitNoUnit, "No devices"},
         {{&first}, {"show", "--unit", "2"}, kExitNoUnit, "no unit numbered 2"},
@@ -267,6 +271,115 @@ TEST_F(Commands, WaitAppliesToTheUnitPluggedInLater)
     EXPECT_EQ(second.byteValue(ParamSlaveNumber), 1);
     EXPECT_EQ(second.byteValue(ParamDeviceMode), 0);
     EXPECT_EQ(first.byteValue(ParamDeviceMode), 1); // the unit already there is left alone
+}
+
+std::string foundLine(int number, const SimUnit& unit)
+{
+    return "Found unit " + std::to_string(number) + " (S/N " + unit.value(ParamSerialNumber) + ")";
+}
+
+// The installer's day: three slaves set up one after another through one port. The kernel gives
+// each the node the last one freed, and each wait says which unit it found.
+TEST_F(Commands, WaitFindsEachUnitPluggedIntoTheSamePort)
+{
+    { std::ofstream(path("slave.json")) << R"({"format":1,"model":"Calyx","settings":{"device_mode":"slave"}})"; }
+    SimUnit* slaves[] = {&first, &second, &third};
+    SimUnit* previous = nullptr;
+    for (int n = 1; n <= 3; ++n) {
+        SimUnit& next = *slaves[n - 1];
+        plugged.clear();
+        if (previous)
+            plugged.push_back(previous); // the wait starts while the last unit is still in
+        std::string node;
+        const Outcome result = run({"apply", path("slave.json"), "--wait", "--set", "slave_number=" + std::to_string(n)},
+                                   [&](sim::SimBus& bus, SteadyLoop& loop) {
+                                       loop.callAfter(200ms, [&bus, previous] {
+                                           if (previous)
+                                               bus.unplug(*previous);
+                                       });
+                                       loop.callAfter(400ms, [&bus, &next, &node] {
+                                           bus.plug(next);
+                                           bus.enumerate([&node](HidDevice& device, int) {
+                                               node = device.path();
+                                               return false;
+                                           });
+                                       });
+                                   });
+        ASSERT_EQ(result.status, kExitOk) << n << result.err;
+        EXPECT_EQ(node, "/dev/sim-hidraw0");
+        EXPECT_NE(result.err.find(foundLine(1, next)), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find("Applied to unit 1"), std::string::npos) << result.out;
+        EXPECT_EQ(next.byteValue(ParamSlaveNumber), n - 1);
+        previous = &next;
+    }
+}
+
+// A unit is new when it comes after the last unit was pulled; beside a unit that stays (the
+// master, watched by another command) it is new by its serial number alone, whatever node it gets.
+TEST_F(Commands, WaitTellsUnitsByTheirSerialNumbers)
+{
+    { std::ofstream(path("slave.json")) << R"({"format":1,"model":"Calyx","settings":{"device_mode":"slave"}})"; }
+    SimUnit master{sim::Model::Calyx, 9};
+    struct Case {
+        const char* what;
+        bool withMaster;
+        bool pullSecond;
+        SimUnit* plugs;
+        int status;
+        int foundNumber;
+    };
+    const Case cases[] = {
+        {"the last slave pulled, the next one in its port", true, true, &third, kExitOk, 2},
+        {"the next one in another port", true, false, &third, kExitOk, 3},
+        {"the last slave pulled and plugged in again", true, true, &second, kExitNoUnit, 0},
+        {"the only unit pulled and plugged in again", false, true, &second, kExitOk, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugged = {&second};
+        if (c.withMaster)
+            plugged.insert(plugged.begin(), &master);
+        const Outcome result = run({"apply", path("slave.json"), "--wait", "--timeout", "2"},
+                                   [&](sim::SimBus& bus, SteadyLoop& loop) {
+                                       loop.callAfter(200ms, [&bus, &c, this] {
+                                           if (c.pullSecond)
+                                               bus.unplug(second);
+                                       });
+                                       loop.callAfter(400ms, [&bus, &c] { bus.plug(*c.plugs); });
+                                   });
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.foundNumber > 0)
+            EXPECT_NE(result.err.find(foundLine(c.foundNumber, *c.plugs)), std::string::npos) << result.err;
+        else
+            EXPECT_NE(result.err.find("no new unit was plugged in within 2 s"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(master.byteValue(ParamDeviceMode), 1) << "the master is never written";
+}
+
+// Another program drives the master (another user's, or one run with sudo: here a bus of its own
+// that wrote to it). A command on the master is refused with a message that says so; one on a
+// slave runs beside it, and list always runs and shows which unit is in use.
+TEST_F(Commands, AUnitInUseRefusesASecondProgramAndLeavesTheOthersFree)
+{
+    plugged = {&first, &second};
+    SteadyLoop otherLoop;
+    sim::SimBus otherProgram(otherLoop);
+    otherProgram.plug(first);
+    HidDevice* master = otherProgram.checkOutByIndex(0);
+    ASSERT_TRUE(master->writeFile(std::vector<std::uint8_t>(65, 0)));
+
+    const Outcome refused = run({"status", "--unit", "1"});
+    EXPECT_EQ(refused.status, kExitNoUnit);
+    EXPECT_NE(refused.err.find("unit 1: The unit is in use by another program"), std::string::npos) << refused.err;
+    const Outcome beside = run({"reset-filter", "--unit", "2"});
+    EXPECT_EQ(beside.status, kExitOk) << beside.err;
+    const Outcome listed = run({"list"});
+    EXPECT_EQ(listed.status, kExitOk) << listed.err;
+    EXPECT_NE(listed.out.find("\tin use\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(second.value(ParamSerialNumber)), std::string::npos) << listed.out;
+
+    otherProgram.checkIn(master);
+    EXPECT_EQ(run({"status", "--unit", "1"}).status, kExitOk) << "given back, the unit takes the next program";
 }
 
 // Each command's --json parses, and every key it prints is in the documented description; show's

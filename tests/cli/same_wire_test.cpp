@@ -103,6 +103,8 @@ TEST(SameWire, WindowAndApplySendIdenticalReports)
             const auto fromWindow = writes(window.unit);
             ASSERT_EQ(fromWindow.size(), 15u + 13u);
 
+            // One program at a time drives a unit: the window lets go of it before the command takes it.
+            window.form->session().deselect();
             cli::CommandRunner commands;
             commands.plugged = {&window.unit};
             const cli::Outcome backup = commands.run({"backup", commands.path("unit.json")});

@@ -42,10 +42,10 @@ class FakeUnit final : public HidDevice {
 public:
     static constexpr int kReportLength = 65;
 
-    FakeUnit(FakeBus& bus, VirtualClock& clock, std::string path, std::string name, std::uint16_t vendor,
-             std::uint16_t product)
-        : m_bus(bus), m_clock(clock), m_path(std::move(path)), m_name(std::move(name)), m_vendor(vendor),
-          m_product(product)
+    FakeUnit(FakeBus& bus, VirtualClock& clock, std::string path, std::string plugId, std::string name,
+             std::uint16_t vendor, std::uint16_t product)
+        : m_bus(bus), m_clock(clock), m_path(std::move(path)), m_plugId(std::move(plugId)), m_name(std::move(name)),
+          m_vendor(vendor), m_product(product)
     {
     }
 
@@ -55,7 +55,10 @@ public:
     int outputReportLength() const override { return kReportLength; }
     int inputReportLength() const override { return kReportLength; }
     std::string path() const override { return m_path; }
+    std::string plugId() const override { return m_plugId; }
     inline bool writeFile(std::span<const std::uint8_t> report) override;
+    bool inUse() const override { return refusedInUse; }
+    void releaseWriting() override { held = false; }
 
     // How the unit answers a read request.
     VirtualClock::Ms answerDelay = 2;
@@ -66,6 +69,10 @@ public:
     std::vector<Received> received;
     bool present = true;
     bool checkedOut = false;
+    bool heldElsewhere = false; // another program drives the unit
+    bool held = false;          // the program took it by writing, and has not given it back
+    bool refusedInUse = false;
+    int checkOuts = 0; // how often the program took a handle on it
 
     // The codes asked for by read requests, in order.
     std::vector<int> requests() const
@@ -120,6 +127,7 @@ private:
     FakeBus& m_bus;
     VirtualClock& m_clock;
     std::string m_path;
+    std::string m_plugId;
     std::string m_name;
     std::uint16_t m_vendor;
     std::uint16_t m_product;
@@ -127,6 +135,7 @@ private:
 
 // The devices on the computer: units and whatever else a test plugs in. Plugging and pulling
 // raise the device-change event at once, as the program's controller does from its event loop.
+// Every plug has a number of its own, as the kernel numbers the HID devices it makes.
 class FakeBus final : public HidController {
 public:
     explicit FakeBus(VirtualClock& clock) : m_clock(clock) {}
@@ -134,8 +143,21 @@ public:
     FakeUnit& plug(std::string path, std::string name = std::string(modelName(UnitModel::Calyx)),
                    std::uint16_t vendor = kUnitVendorId, std::uint16_t product = kUnitProductId)
     {
-        m_all.push_back(std::make_unique<FakeUnit>(*this, m_clock, std::move(path), std::move(name), vendor, product));
+        m_all.push_back(std::make_unique<FakeUnit>(*this, m_clock, std::move(path), std::to_string(++m_plugs),
+                                                   std::move(name), vendor, product));
         m_present.push_back(m_all.back().get());
+        raiseDeviceChange();
+        return *m_all.back();
+    }
+    // Pulls the unit and plugs another of the same model on its node before the program looks
+    // again, as when both happen within one settling of the device events.
+    FakeUnit& swap(FakeUnit& pulled)
+    {
+        pulled.present = false;
+        const auto place = std::ranges::find(m_present, &pulled);
+        m_all.push_back(std::make_unique<FakeUnit>(*this, m_clock, pulled.path(), std::to_string(++m_plugs),
+                                                   pulled.productName(), pulled.vendorId(), pulled.productId()));
+        *place = m_all.back().get();
         raiseDeviceChange();
         return *m_all.back();
     }
@@ -159,6 +181,7 @@ public:
         if (index < 0 || index >= static_cast<int>(m_present.size()) || m_present[index]->checkedOut)
             return nullptr;
         m_present[index]->checkedOut = true;
+        ++m_present[index]->checkOuts;
         return m_present[index];
     }
     void checkIn(HidDevice* device) override
@@ -179,12 +202,17 @@ private:
     VirtualClock& m_clock;
     std::vector<std::unique_ptr<FakeUnit>> m_all;
     std::vector<FakeUnit*> m_present;
+    int m_plugs = 0;
 };
 
 bool FakeUnit::writeFile(std::span<const std::uint8_t> report)
 {
     if (!present || report.size() < 3)
         return false;
+    refusedInUse = heldElsewhere;
+    if (refusedInUse)
+        return false;
+    held = true;
     const std::uint8_t code = report[1];
     const std::size_t length = std::min<std::size_t>(report[2], report.size() - 3);
     received.push_back({m_clock.now(), code, std::string(report.begin() + 3, report.begin() + 3 + length)});

@@ -84,8 +84,10 @@ public:
     void searchFoundNothing() override { ++foundNothing; }
     bool filterTimerShown() const override { return filterShown; }
     void idle() override { ++idles; }
+    void unitInUse() override { ++inUse; }
 
     int rebuilds = 0;
+    int inUse = 0;
     std::vector<FormUpdate> updates;
     std::vector<std::string> networks;
     int foundNothing = 0;
@@ -455,12 +457,99 @@ TEST_F(Session, APulledUnitEndsItsBatchesAtOnceAndNothingGoesElsewhere)
     ASSERT_EQ(a->received.size(), 14u);
     EXPECT_EQ(a->received.back(), (Received{1000, ParamWifiModule, b(0)}));
     EXPECT_EQ(back.received, std::vector<Received>{});
-    // The unit selected next is asked for its serial number and gets the poll that waited.
-    const auto serial = b(ParamSerialNumber);
-    EXPECT_EQ(other.received, (std::vector<Received>{{1050, ParamReadRequest, serial},
+    // The unit selected next is asked for its serial number once and gets the poll that waited.
+    EXPECT_EQ(other.received, (std::vector<Received>{{1050, ParamReadRequest, b(ParamSerialNumber)},
                                                      {1050, ParamReadRequest, b(ParamWifiLinkState)},
-                                                     {1060, ParamReadRequest, serial},
                                                      {1070, ParamReadRequest, b(ParamMasterLinkState)}}));
+}
+
+// A mouse or a security key plugged in and out beside the units is none of their business: the
+// units keep their handles, and a chain under way loses no answer and gets no request between.
+TEST_F(Session, AnotherDeviceComingAndGoingLeavesTheUnitsAlone)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->answerDelay = 5;
+    a->received.clear();
+    other.received.clear();
+    const int rebuilds = listener.rebuilds;
+    session.readSettings();
+    clock.runUntil(23); // the answer to the third request is on its way
+    FakeUnit& key = bus.plug("/dev/hidraw5", "Security Key", 0x1050, 0x0407);
+    clock.runUntil(40);
+    bus.pull(key);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    EXPECT_EQ(a->requests(), kChain);
+    EXPECT_TRUE(other.received.empty());
+    EXPECT_EQ(a->checkOuts, 1);
+    EXPECT_EQ(other.checkOuts, 1);
+    EXPECT_EQ(listener.rebuilds, rebuilds) << "the list of units did not change";
+}
+
+// The kernel hands the node of a pulled unit to the next one. Told by its plug, the next unit is
+// another unit: nothing meant for the last one reaches it, and it is asked who it is.
+TEST_F(Session, AUnitOnTheNodeOfThePulledOneIsAnotherUnit)
+{
+    session.applyWifi(masterWithoutRouter());
+    session.readSettings();
+    ASSERT_TRUE(session.busy());
+    const std::uint64_t pulledId = session.selectedUnit()->id;
+    FakeUnit& next = bus.swap(*a);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    ASSERT_NE(session.selectedUnit(), nullptr);
+    EXPECT_EQ(session.selectedUnit()->path, "/dev/hidraw3");
+    EXPECT_NE(session.selectedUnit()->id, pulledId);
+    EXPECT_EQ(session.selectedDevice(), &next);
+    EXPECT_EQ(next.requests(), std::vector<int>{ParamSerialNumber});
+    EXPECT_EQ(next.received.size(), 1u);
+}
+
+// Asking a unit for its serial number is a request like any other: it waits for the batch under
+// way, so a unit never gets a read request while its Wi-Fi module is off.
+TEST_F(Session, TheSerialNumberRequestWaitsForTheBatchUnderWay)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    a->received.clear();
+    session.applyWifi(masterWithoutRouter());
+    clock.advance(150); // between "module off" and "module on"
+    session.select(0);
+    session.select(1);
+    session.select(0);
+    EXPECT_TRUE(clock.runUntilIdle());
+
+    ASSERT_EQ(a->received.size(), 16u);
+    EXPECT_EQ(a->received[14], (Received{350, ParamWifiModule, b(1)}));
+    EXPECT_EQ(a->received[15], (Received{350, ParamReadRequest, b(ParamSerialNumber)}));
+    EXPECT_TRUE(other.received.empty()) << "only the last pick is asked";
+}
+
+// Another program (another user's, or one run with sudo) drives the unit: what this one asks of it
+// is refused as a whole and said once per request of the user, never once per poll; the unit this
+// one turns away from is given back.
+TEST_F(Session, AUnitInUseElsewhereRefusesWholeBatchesAndIsGivenBackWhenLeft)
+{
+    FakeUnit& other = bus.plug("/dev/hidraw4");
+    session.start();
+    a->heldElsewhere = true;
+    session.applyWifi(masterWithoutRouter());
+    session.readSettings();
+    EXPECT_TRUE(a->received.empty());
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(listener.inUse, 2);
+    clock.runUntil(3500);
+    EXPECT_EQ(listener.inUse, 2) << "polls are refused without a word";
+
+    a->heldElsewhere = false;
+    session.readSettings();
+    clock.runUntil(3900);
+    EXPECT_EQ(a->requests(), kChain);
+    EXPECT_TRUE(a->held);
+    session.select(1);
+    EXPECT_FALSE(a->held) << "a unit turned away from is free for other programs";
+    EXPECT_TRUE(other.held);
+    session.deselect();
+    EXPECT_FALSE(other.held);
 }
 
 TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)

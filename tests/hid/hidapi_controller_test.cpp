@@ -136,6 +136,23 @@ public:
                 return d.lengths;
         return std::nullopt;
     }
+
+    // Who holds each node's lock: a program of the test's, or another (the test sets it).
+    std::map<std::string, std::string> lockedBy;
+
+    std::unique_ptr<DeviceLock> lock(const std::string& path) override
+    {
+        struct Held final : DeviceLock {
+            Held(std::map<std::string, std::string>& table, std::string node) : locks(table), path(std::move(node)) {}
+            ~Held() override { locks.erase(path); }
+            std::map<std::string, std::string>& locks;
+            std::string path;
+        };
+        if (lockedBy.contains(path))
+            return nullptr;
+        lockedBy[path] = "this program";
+        return std::make_unique<Held>(lockedBy, path);
+    }
 };
 
 class FakeWatch final : public DeviceWatch {
@@ -153,9 +170,9 @@ private:
     bool m_available;
 };
 
-FakeBackend::Device unit(std::string path, std::string name = "Calyx")
+FakeBackend::Device unit(std::string path, std::string name = "Calyx", std::string plugId = "0003:0483:5750.0001")
 {
-    return {{std::move(path), 0x0483, 0x5750, std::move(name)}, ReportLengths{65, 65, true}};
+    return {{std::move(path), 0x0483, 0x5750, std::move(name), std::move(plugId)}, ReportLengths{65, 65, true}};
 }
 
 struct Delivered {
@@ -247,6 +264,38 @@ TEST_F(HidapiControllerTest, FirstChangeOnceTheLoopRunsAndOneRebuildPerBurst)
     processEvents();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+// Reading takes a unit from nobody; the first write takes it for this program until it is given
+// back, and a unit another program holds takes nothing and says it is in use.
+TEST_F(HidapiControllerTest, TheFirstWriteTakesTheUnitUntilItIsGivenBack)
+{
+    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")};
+    makeController();
+    controller->start();
+    processEvents();
+    HidDevice* a = controller->checkOutByIndex(0);
+    HidDevice* b = controller->checkOutByIndex(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(m_backend->lockedBy.empty()) << "checking out takes nothing";
+
+    m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
+    const Bytes report(65, 0);
+    EXPECT_TRUE(a->writeFile(report));
+    EXPECT_FALSE(a->inUse());
+    EXPECT_FALSE(b->writeFile(report));
+    EXPECT_TRUE(b->inUse());
+    EXPECT_TRUE(m_backend->node("/dev/hidraw1")->written.empty());
+    EXPECT_EQ(m_backend->lockedBy.at("/dev/hidraw0"), "this program");
+
+    m_backend->lockedBy.erase("/dev/hidraw1");
+    EXPECT_TRUE(b->writeFile(report));
+    EXPECT_FALSE(b->inUse());
+    a->releaseWriting();
+    EXPECT_FALSE(m_backend->lockedBy.contains("/dev/hidraw0"));
+    controller->checkIn(b);
+    EXPECT_TRUE(m_backend->lockedBy.empty()) << "a unit given back by its check-in";
+    controller->checkIn(a);
 }
 
 TEST_F(HidapiControllerTest, WithoutAWatchEnumerationsAreCompared)
@@ -412,6 +461,37 @@ TEST_F(HidapiControllerTest, VanishedDeviceFailsQuietlyUntilTheRebuild)
     EXPECT_TRUE(delivered.empty());
 }
 
+// The kernel gives the next unit the node the last one freed. Pulled and plugged between two
+// looks, the same model on the same node is still another device: the next look must say so.
+TEST_F(HidapiControllerTest, ANodeHandedToTheNextUnitIsAnotherDevice)
+{
+    for (const bool watching : {true, false}) {
+        SCOPED_TRACE(watching ? "with a watch" : "comparing enumerations");
+        devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0001")};
+        makeController(watching);
+        controller->start();
+        processEvents();
+        ASSERT_EQ(changes, 1);
+        HidDevice* pulled = controller->checkOutByIndex(0);
+        ASSERT_NE(pulled, nullptr);
+        EXPECT_EQ(pulled->plugId(), "0003:0483:5750.0001");
+
+        m_backend->devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0002")};
+        if (watching)
+            m_watch->fire();
+        processEvents();
+        EXPECT_EQ(changes, 2);
+        HidDevice* plugged = controller->checkOutByIndex(0);
+        ASSERT_NE(plugged, nullptr) << "the place of the new unit is free to check out";
+        EXPECT_NE(plugged, pulled);
+        EXPECT_EQ(plugged->path(), "/dev/hidraw0");
+        EXPECT_EQ(plugged->plugId(), "0003:0483:5750.0002");
+        controller->checkIn(pulled);
+        controller->checkIn(plugged);
+        controller.reset();
+        changes = 0;
+    }
+}
 
 // The real library on whatever this machine has plugged in (often nothing).
 TEST_F(HidapiControllerTest, RealSystemStartsAndListsEachNodeOnce)

@@ -85,7 +85,7 @@ public:
         for (std::size_t i = 0; i < m_nodes.size(); ++i) {
             std::lock_guard lock(m_nodes[i]->mutex);
             if (!m_nodes[i]->gone)
-                infos.push_back({path(i), sim::kUnitVendorId, sim::kUnitProductId, "Calyx"});
+                infos.push_back({path(i), sim::kUnitVendorId, sim::kUnitProductId, "Calyx", path(i)});
         }
         return infos;
     }

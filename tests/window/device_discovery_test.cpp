@@ -128,7 +128,7 @@ TEST(Discovery, StartWithoutUnitsReplacesThePlaceholderSerial)
     expectNoUnitState(*h.form);
 }
 
-TEST(Discovery, AnyDeviceChangeRebuildsAndKeepsThePickedUnit)
+TEST(Discovery, AnotherDeviceLeavesThePickedUnitAloneUntilItGoes)
 {
     Discovery h;
     auto& first = h.plug();
@@ -139,23 +139,42 @@ TEST(Discovery, AnyDeviceChangeRebuildsAndKeepsThePickedUnit)
     first.clearReceived();
     second.clearReceived();
 
+    // A mouse plugged in and out must neither move the selection nor ask anything.
     const int foreign = h.controller.addForeignDevice({});
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
-    // A mouse plugged in must not send the next Apply/Save to another unit.
-    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(second));
-    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentIndex(), 1);
-    EXPECT_EQ(readRequests(second.received()), std::vector<std::uint8_t>{ParamSerialNumber});
-    EXPECT_TRUE(first.received().empty());
-
     h.controller.removeForeignDevice(foreign);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(readRequests(second.received()), (std::vector<std::uint8_t>{ParamSerialNumber, ParamSerialNumber}));
+    EXPECT_EQ(entries(*h.form), (QStringList{"1. KAVLO RX 4", "2. KAVLO RX 4"}));
+    EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(second));
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Choose_device")->currentIndex(), 1);
+    EXPECT_TRUE(second.received().empty());
+    EXPECT_TRUE(first.received().empty());
 
     // Only when the picked unit is gone does the first entry take its place.
     h.controller.unplug(second);
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(h.form->session().selectedDevice(), h.controller.deviceOf(first));
+    EXPECT_EQ(readRequests(first.received()), std::vector<std::uint8_t>{ParamSerialNumber});
+}
+
+// The kernel gives the next unit the node the last one freed: what the window knew of the last
+// unit is not shown for the next.
+TEST(Discovery, TheNextUnitOnTheSameNodeIsShownAsItself)
+{
+    Discovery h;
+    auto& first = h.plug();
+    ASSERT_TRUE(h.settle());
+    const std::string node = h.form->session().selectedUnit()->path;
+    auto* list = control<QComboBox>(&*h.form, "ComboBox_Choose_device");
+    ASSERT_TRUE(list->itemData(0, Qt::ToolTipRole).toString().endsWith(QString::fromStdString(first.value(ParamSerialNumber))));
+
+    h.controller.unplug(first);
+    auto& next = h.plug();
+    next.faults().silent = true; // it has not told its serial number yet
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(h.form->session().selectedUnit()->path, node);
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("Calyx"));
+    EXPECT_EQ(control<QLabel>(&*h.form, "Label_Serial_number")->text(), QString());
 }
 
 TEST(Discovery, EachEntryTellsItsModelAndOnceKnownItsSerial)
@@ -262,6 +281,33 @@ TEST(Discovery, AUnitThatCannotBeOpenedIsListedAndToldOnce)
     EXPECT_EQ(h.notifier.messages, (QStringList{noAccess, noAccess}));
 }
 
+// Another program (another user's, or one run with sudo) drives the unit: the window's request
+// reaches nothing and the user is told why; once the unit is free the same click reads it.
+TEST(Discovery, AUnitInUseByAnotherProgramRefusesTheWindowWithAMessage)
+{
+    Discovery h;
+    auto& unit = h.plug();
+    const int anotherProgram = 0;
+    ASSERT_TRUE(unit.take(&anotherProgram));
+    ASSERT_TRUE(h.settle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.notifier.messages, QStringList{h.form->textOf(kMessageUnitInUse)}) << "told when it is picked";
+    EXPECT_TRUE(unit.received().empty());
+    h.notifier.messages.clear();
+
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    ASSERT_TRUE(h.settle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(unit.received().empty());
+    EXPECT_EQ(h.notifier.messages, QStringList{h.form->textOf(kMessageUnitInUse)});
+
+    unit.giveBack(&anotherProgram);
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(readRequests(unit.received()).size(), 22u);
+    EXPECT_EQ(h.notifier.messages.size(), 1);
+}
+
 TEST(Discovery, AUnitThatCannotBeCheckedOutIsNotListed)
 {
     FormHarness h;
@@ -315,11 +361,14 @@ TEST(Discovery, NothingGoesToOrComesFromAUnitWhileTheListIsRebuilt)
         control<QPushButton>(&form, "Button_Get_current_parameters")->click();
         EXPECT_TRUE(unit.writes.empty());
     };
+    controller.inner.plug(0x0483, 0x5750, "Calyx DUO");
     controller.change();
     EXPECT_TRUE(ran);
     // While the list is rebuilt it lists no unit.
     EXPECT_EQ(notifier.messages, QStringList{QStringLiteral("No unit is connected.")});
-    EXPECT_EQ(readRequests(unit.writes), std::vector<std::uint8_t>{ParamSerialNumber});
+    // The unit is still there: it stays picked, and is not asked again who it is.
+    EXPECT_EQ(form.session().selectedDevice(), &unit);
+    EXPECT_TRUE(unit.writes.empty());
 }
 
 } // namespace

@@ -8,8 +8,9 @@ namespace {
 
 constexpr OptionSpec kSetOption{"--set", "", "KEY=VALUE", "overrides one setting of the file (may be repeated)",
                                 Completion::Assignments, true};
-constexpr OptionSpec kWaitOption{"--wait", "", "", "waits for a unit that was not plugged in when the command started"};
-constexpr OptionSpec kOptions[] = {kSetOption,  kDryRunOption, kHexOption,         kWaitOption,
+constexpr OptionSpec kWaitOption{"--wait", "", "", "waits for the next unit plugged in and says which it found"};
+constexpr OptionSpec kTimeoutOption{"--timeout", "", "SECONDS", "with --wait: gives up after this long (exit status 3)"};
+constexpr OptionSpec kOptions[] = {kSetOption,  kDryRunOption, kHexOption,         kWaitOption,  kTimeoutOption,
                                    kUnitOption, kSerialOption, kShowSecretsOption, kQuietOption};
 
 int run(CommandContext& ctx)
@@ -40,7 +41,10 @@ extern const CommandSpec kApplyCommand{
     .summary = "applies a settings file to a unit",
     .description = "Applies a settings file (FILE `-`: standard input), with KEY=VALUE overrides, through\n"
                    "the window's checks and its Wi-Fi and Fan batches, then reads the unit back and compares\n"
-                   "every applied value. A key the file leaves out keeps the unit's value.\n",
+                   "every applied value. A key the file leaves out keeps the unit's value.\n"
+                   "With --wait the unit is the next one plugged in: one that comes after the last unit was\n"
+                   "pulled, or one whose serial number was not there when the wait began, whatever device\n"
+                   "node the system gives it.\n",
     .options = kOptions,
     .run = run,
 };

@@ -25,7 +25,10 @@ int run(CommandContext& ctx)
     for (std::size_t i = 0; i < units.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const std::string serial = units[i].accessible ? talk.selectAndAskSerial(static_cast<int>(i)) : std::string();
-        if (units[i].accessible && serial.empty())
+        // Each unit is given back at once: a list never keeps another program from its unit.
+        talk.session().deselect();
+        const bool inUse = units[i].accessible && talk.inUse();
+        if (units[i].accessible && serial.empty() && !inUse)
             silent.push_back(number);
         closed = closed || !units[i].accessible;
         if (json) {
@@ -33,11 +36,12 @@ int run(CommandContext& ctx)
                               {"model", std::string(modelName(units[i].model))},
                               {"serial_number", serial.empty() ? Json(nullptr) : Json(serial)},
                               {"path", units[i].path},
-                              {"accessible", units[i].accessible}});
+                              {"accessible", units[i].accessible},
+                              {"in_use", inUse}});
         } else {
             ctx.print(listEntry(number) + '\t' + std::string(modelName(units[i].model)) + '\t' +
-                      (serial.empty() ? units[i].accessible ? "unknown" : "-" : printable(serial)) + '\t' +
-                      printable(units[i].path) + '\t' + (units[i].accessible ? "accessible" : "no access"));
+                      (serial.empty() ? units[i].accessible && !inUse ? "unknown" : "-" : printable(serial)) + '\t' +
+                      printable(units[i].path) + '\t' + (!units[i].accessible ? "no access" : inUse ? "in use" : "accessible"));
         }
     }
     if (json)
@@ -55,7 +59,7 @@ extern const CommandSpec kListCommand{
     .name = "list",
     .summary = "lists every unit found",
     .description = "Lists every unit found, numbered as in the window, with its model, serial number, device\n"
-                   "node and whether this user may open it.\n",
+                   "node and whether this user may open it (\"in use\" when another program drives it).\n",
     .options = kOptions,
     .run = run,
 };

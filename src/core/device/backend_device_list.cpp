@@ -8,12 +8,15 @@ namespace kavlo {
 
 class BackendDevice final : public HidDevice {
 public:
+    using TakeLock = std::function<std::unique_ptr<DeviceLock>()>;
+
     BackendDevice(HidDeviceInfo info, std::optional<ReportLengths> lengths, std::unique_ptr<HidHandle> writeHandle,
-                  bool open)
+                  bool open, TakeLock takeLock = {})
         : m_info(std::move(info)),
           m_lengths(lengths.value_or(ReportLengths{})),
           m_writeHandle(std::move(writeHandle)),
-          m_open(open)
+          m_open(open),
+          m_takeLock(std::move(takeLock))
     {
     }
 
@@ -26,6 +29,7 @@ public:
     std::uint16_t productId() const override { return m_info.productId; }
     std::string productName() const override { return m_info.productName; }
     std::string path() const override { return m_info.path; }
+    std::string plugId() const override { return m_info.plugId; }
     int outputReportLength() const override { return m_lengths.output; }
     int inputReportLength() const override { return m_lengths.input; }
     bool isOpen() const override { return m_open; }
@@ -35,8 +39,19 @@ public:
         if (!m_writeHandle || report.size() < std::size_t{kMinReportLength} ||
             report.size() > std::size_t{kMaxReportLength})
             return false;
+        // Reading takes nothing from anyone; writing takes the unit for this program until it
+        // gives it back.
+        if (!m_lock && m_takeLock) {
+            m_lock = m_takeLock();
+            m_inUse = !m_lock;
+            if (m_inUse)
+                return false;
+        }
         return m_writeHandle->write(report);
     }
+
+    bool inUse() const override { return m_inUse; }
+    void releaseWriting() override { m_lock.reset(); }
 
     const HidDeviceInfo& info() const { return m_info; }
     bool numbered() const { return m_lengths.numbered; }
@@ -54,6 +69,9 @@ private:
     ReportLengths m_lengths;
     std::unique_ptr<HidHandle> m_writeHandle;
     bool m_open;
+    TakeLock m_takeLock;
+    std::unique_ptr<DeviceLock> m_lock;
+    bool m_inUse = false;
     std::shared_ptr<DeviceReader> m_reader;
 };
 
@@ -132,7 +150,8 @@ HidDevice* BackendDeviceList::checkOutByIndex(int index)
     if (!open)
         writeHandle.reset();
 
-    auto device = std::make_unique<BackendDevice>(info, lengths, std::move(writeHandle), open);
+    auto device = std::make_unique<BackendDevice>(info, lengths, std::move(writeHandle), open,
+                                                  [this, path = info.path] { return m_backend.lock(path); });
     BackendDevice* const raw = device.get();
     if (open && raw->inputReportLength() > 0) {
         const bool numbered = raw->numbered();

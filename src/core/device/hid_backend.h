@@ -17,6 +17,7 @@ struct HidDeviceInfo {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::string productName; // UTF-8; empty when the device would not give it
+    std::string plugId;      // see HidDevice::plugId()
 
     friend bool operator==(const HidDeviceInfo&, const HidDeviceInfo&) = default;
 };
@@ -36,6 +37,12 @@ public:
     virtual bool write(std::span<const std::uint8_t> report) = 0;
 };
 
+// Held by the one program that drives a device; see HidBackend::lock().
+class DeviceLock {
+public:
+    virtual ~DeviceLock() = default;
+};
+
 // The system's HID access beneath the controller.
 class HidBackend {
 public:
@@ -46,6 +53,10 @@ public:
     virtual std::unique_ptr<HidHandle> open(const std::string& path) = 0;
     // The report sizes of the node's descriptor; nothing when it cannot be read or used.
     virtual std::optional<ReportLengths> reportLengths(const std::string& path) = 0;
+    // Takes the device for this program without waiting, so that two programs never drive one
+    // unit at once; nullptr when another program has it. Where the system has no such lock, every
+    // caller gets one.
+    virtual std::unique_ptr<DeviceLock> lock(const std::string& /*path*/) { return std::make_unique<DeviceLock>(); }
 };
 
 } // namespace kavlo

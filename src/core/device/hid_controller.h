@@ -27,6 +27,15 @@ public:
     // What tells this device from every other one on the bus while it stays plugged in: the
     // device node where the system has one.
     virtual std::string path() const { return "device@" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+    // The kernel hands a freed node to the next device plugged in, so the node alone cannot tell a
+    // unit just pulled from the one plugged after it. This tells one plug from every other on the
+    // same node (Linux numbers each HID device it ever made); empty where the system gives none.
+    virtual std::string plugId() const { return {}; }
+    // True when the last write was refused because another program drives the unit: the first
+    // write takes the device for this program, whatever user runs the other one.
+    virtual bool inUse() const { return false; }
+    // Gives the device back to other programs; the next write takes it again.
+    virtual void releaseWriting() {}
 };
 
 // The set of HID devices on the computer. Implementations deliver every event on the

@@ -915,6 +915,26 @@ const std::array<const char*, kTextCount> TextTable{{
     "Høyst 60 byte: bokstaver utenfor A-Z tar 2-4 byte hver.",
     "Högst 60 byte: bokstäver utanför A-Z tar 2-4 byte vardera.",
     "Enintään 60 tavua: muut kuin A–Z-kirjaimet vievät kukin 2–4 tavua.",
+    // 790
+    "Устройство занято другой программой (другого пользователя или запущенной через sudo). "
+    "Закройте её и повторите попытку.",
+    "The unit is in use by another program (another user's, or one started with sudo). Close it, "
+    "then try again.",
+    "该设备正被另一个程序使用（其他用户的程序，或通过sudo启动的程序）。请关闭该程序后重试。",
+    "Пристрій зайнятий іншою програмою (іншого користувача або запущеною через sudo). Закрийте її "
+    "та спробуйте ще раз.",
+    "Das Gerät wird von einem anderen Programm verwendet (eines anderen Benutzers oder mit sudo "
+    "gestartet). Schließen Sie es und versuchen Sie es erneut.",
+    "Enheden bruges af et andet program (en anden brugers eller et startet med sudo). Luk det, og "
+    "prøv igen.",
+    "Urządzenie jest używane przez inny program (innego użytkownika lub uruchomiony przez sudo). "
+    "Zamknij go i spróbuj ponownie.",
+    "Enheten brukes av et annet program (en annen brukers, eller et startet med sudo). Lukk det og "
+    "prøv igjen.",
+    "Enheten används av ett annat program (en annan användares, eller ett som startats med sudo). "
+    "Stäng det och försök igen.",
+    "Laite on toisen ohjelman käytössä (toisen käyttäjän tai sudolla käynnistetyn). Sulje se ja "
+    "yritä uudelleen.",
 }};
 
 } // namespace kavlo

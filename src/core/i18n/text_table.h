@@ -27,7 +27,8 @@ inline constexpr int kMessageFilterTimerName = 750; // ... the filter timer read
 inline constexpr int kMessageNoUnit = 760;        // an action needs a unit and none is listed
 inline constexpr int kMessageBytesPerLetter = 770; // what a byte limit means for letters beyond A-Z
 inline constexpr int kMessagePasswordBytes = 780;  // ... and the password's byte limit beside its characters
-inline constexpr int kMessageCount = 79;
+inline constexpr int kMessageUnitInUse = 790;     // another program drives the unit
+inline constexpr int kMessageCount = 80;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

@@ -70,10 +70,10 @@ const UnitEntry* UnitSession::selectedUnit() const
     return &m_units[static_cast<std::size_t>(m_selected)];
 }
 
-HidDevice* UnitSession::deviceAt(const std::string& path) const
+HidDevice* UnitSession::deviceOf(std::uint64_t unitId) const
 {
     for (const UnitEntry& unit : m_units)
-        if (unit.path == path)
+        if (unit.id == unitId)
             return unit.device;
     return nullptr;
 }
@@ -90,33 +90,61 @@ void UnitSession::releaseUnits()
 void UnitSession::devicesChanged()
 {
     const UnitEntry* before = selectedUnit();
-    const std::string selectedPath = before ? before->path : std::string();
-    releaseUnits();
+    const std::uint64_t selectedId = before ? before->id : 0;
+    std::vector<UnitEntry> held = std::move(m_units);
+    std::vector<std::uint64_t> heldIds;
+    for (const UnitEntry& unit : held)
+        heldIds.push_back(unit.id);
+    // Nothing is sent or taken in while the list is walked; the selection comes back after it.
+    m_units.clear();
+    m_selected = -1;
 
-    m_controller.enumerate([this](HidDevice& device, int index) {
+    // A unit whose node still shows the same plug keeps its handle, and with it the answers on
+    // their way and its place in the batches: a mouse or a security key plugged in beside it
+    // changes nothing for it.
+    std::vector<UnitEntry> listed;
+    m_controller.enumerate([&](HidDevice& device, int index) {
         const auto model = recogniseUnit(device.vendorId(), device.productId(), device.productName());
         if (!model)
             return true;
+        const auto same = std::ranges::find_if(held, [&device](const UnitEntry& unit) {
+            return unit.path == device.path() && unit.plugId == device.plugId();
+        });
+        if (same != held.end()) {
+            listed.push_back(std::move(*same));
+            held.erase(same);
+            return true;
+        }
         HidDevice* checkedOut = m_controller.checkOutByIndex(index);
         if (!checkedOut)
             return true; // taken elsewhere: nothing could be sent to it anyway
-        m_units.push_back({checkedOut, checkedOut->path(), *model, checkedOut->isOpen()});
+        listed.push_back({checkedOut, checkedOut->path(), checkedOut->plugId(), *model, checkedOut->isOpen(),
+                          ++m_lastUnitId});
         return true;
     });
+    for (const UnitEntry& gone : held)
+        m_controller.checkIn(gone.device);
+    m_units = std::move(listed);
 
     // A batch never moves to another unit: the batches of a unit that has gone end here. Those
-    // not begun go first, or ending the running one would start the next of them, whose writes
-    // would reach the unit if it came back at the same place during that batch's pauses.
-    std::erase_if(m_queue, [this](const Batch& batch) { return !deviceAt(batch.unitPath); });
-    const bool runningUnitGone = m_running && !deviceAt(m_running->unitPath);
+    // not begun go first, or ending the running one would start the next of them.
+    std::erase_if(m_queue, [this](const Batch& batch) { return !deviceOf(batch.unitId); });
+    const bool runningUnitGone = m_running && !deviceOf(m_running->unitId);
 
-    // The unit the user picked stays picked while it is there, whatever else came or went.
-    if (!m_units.empty()) {
-        const auto kept = std::ranges::find(m_units, selectedPath, &UnitEntry::path);
-        select(kept != m_units.end() && !selectedPath.empty() ? static_cast<int>(kept - m_units.begin()) : 0);
-    }
-    if (m_listener)
+    // The unit the user picked stays picked while it is there, whatever else came or went; only
+    // a new pick asks for a serial number.
+    const auto kept = std::ranges::find(m_units, selectedId, &UnitEntry::id);
+    if (selectedId != 0 && kept != m_units.end())
+        m_selected = static_cast<int>(kept - m_units.begin());
+    else if (!m_units.empty() && m_picksFirstUnit)
+        select(0);
+
+    std::vector<std::uint64_t> ids;
+    for (const UnitEntry& unit : m_units)
+        ids.push_back(unit.id);
+    if (m_listener && (!m_listed || ids != heldIds))
         m_listener->unitsChanged();
+    m_listed = true;
     tellNoAccessOnce();
     // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
     if (runningUnitGone)
@@ -144,17 +172,56 @@ void UnitSession::select(int index)
     if (index < 0 || index >= static_cast<int>(m_units.size()))
         return;
     // A unit the user turns away from mid-search is not left in pass-through: its search ends.
-    if (const UnitEntry* before = selectedUnit(); before && index != m_selected && searchUnderWay())
-        endSearchOn(before->path);
+    const UnitEntry* before = selectedUnit();
+    const std::uint64_t beforeId = before ? before->id : 0;
+    if (before && index != m_selected && searchUnderWay())
+        endSearchOn(beforeId);
     m_selected = index;
-    send(selectedDevice(), ParamReadRequest, byteValue(ParamSerialNumber));
+    if (beforeId != 0)
+        releaseIfDone(beforeId);
+    // Only the selected unit's answer is taken in: a request for an earlier pick is of no use.
+    std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
+    Batch batch;
+    batch.unitId = selectedUnit()->id;
+    batch.isSerialRequest = true;
+    batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(ParamSerialNumber)), {}});
+    enqueue(std::move(batch));
 }
 
-void UnitSession::send(HidDevice* device, std::uint8_t code, std::string_view payload)
+void UnitSession::deselect()
 {
+    const UnitEntry* before = selectedUnit();
+    if (!before)
+        return;
+    const std::uint64_t beforeId = before->id;
+    if (searchUnderWay())
+        endSearchOn(beforeId);
+    m_selected = -1;
+    std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
+    releaseIfDone(beforeId);
+}
+
+// A unit is held only while this program works with it: selected, or with batches still to send.
+void UnitSession::releaseIfDone(std::uint64_t unitId)
+{
+    const UnitEntry* selected = selectedUnit();
+    const auto forUnit = [unitId](const Batch& batch) { return batch.unitId == unitId; };
+    if ((selected && selected->id == unitId) || (m_running && forUnit(*m_running)) || std::ranges::any_of(m_queue, forUnit))
+        return;
+    if (HidDevice* device = deviceOf(unitId))
+        device->releaseWriting();
+}
+
+bool UnitSession::send(HidDevice* device, std::uint8_t code, std::string_view payload)
+{
+    if (sendParameter(device, code, payload) || !device)
+        return true;
+    if (device->inUse())
+        return false;
     // A unit this user may not open takes nothing, which its entry already tells.
-    if (!sendParameter(device, code, payload) && device && device->isOpen() && m_listener)
+    if (device->isOpen() && m_listener)
         m_listener->writeFailed();
+    return true;
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
@@ -182,7 +249,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
 
     // Only the answer the running batch asked for moves it on; a repeated or unasked answer is
     // shown and sends nothing.
-    if (m_awaited && *m_awaited == report->code && m_running && deviceAt(m_running->unitPath) == &device) {
+    if (m_awaited && *m_awaited == report->code && m_running && deviceOf(m_running->unitId) == &device) {
         m_awaited.reset();
         m_clock.cancel(m_answerTimeout);
         m_answerTimeout = 0;
@@ -191,10 +258,10 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
 }
 
 UnitSession::Batch UnitSession::batchFor(const std::function<void(ParameterSink&)>& operation,
-                                         const std::string& unitPath) const
+                                         std::uint64_t unitId) const
 {
     Batch batch;
-    batch.unitPath = unitPath;
+    batch.unitId = unitId;
     BatchSink sink(batch);
     operation(sink);
     return batch;
@@ -207,7 +274,7 @@ bool UnitSession::readSettings()
         return false;
     // Each request waits for its answer and a short pause before the next one goes out.
     Batch batch;
-    batch.unitPath = unit->path;
+    batch.unitId = unit->id;
     for (const std::uint8_t code : kReadChain) {
         batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(code)), {}});
         batch.steps.push_back({Step::Kind::Await, code, {}, {}});
@@ -233,7 +300,7 @@ std::optional<SettingStop> UnitSession::apply(const std::function<SettingStop(Pa
     if (!unit)
         return std::nullopt;
     SettingStop stop;
-    Batch batch = batchFor([&](ParameterSink& sink) { stop = operation(sink); }, unit->path);
+    Batch batch = batchFor([&](ParameterSink& sink) { stop = operation(sink); }, unit->id);
     // A check that stopped the apply sent nothing, so nothing is queued.
     if (!stop)
         enqueue(std::move(batch));
@@ -249,7 +316,7 @@ bool UnitSession::startSearch()
     if (m_searchGiveUp == 0)
         m_searchGiveUp = m_clock.callAfter(kSearchGiveUp, [this] { searchGiveUpTick(); });
     m_searchRepeatTimer.switchOn();
-    enqueue(batchFor(sendSearchStart, unit->path));
+    enqueue(batchFor(sendSearchStart, unit->id));
     return true;
 }
 
@@ -258,7 +325,7 @@ void UnitSession::searchRepeatTick()
     // A search goes on while no unit is selected; its requests reach the unit selected next.
     const UnitEntry* unit = selectedUnit();
     if (unit)
-        enqueue(batchFor(sendSearchStart, unit->path));
+        enqueue(batchFor(sendSearchStart, unit->id));
 }
 
 void UnitSession::searchFinishTick()
@@ -283,7 +350,7 @@ bool UnitSession::searchUnderWay() const
     return searching() || m_searchGiveUp != 0;
 }
 
-void UnitSession::endSearchOn(const std::string& unitPath)
+void UnitSession::endSearchOn(std::uint64_t unitId)
 {
     m_searchRepeatTimer.switchOff();
     m_searchFinishTimer.switchOff();
@@ -291,8 +358,8 @@ void UnitSession::endSearchOn(const std::string& unitPath)
         m_clock.cancel(m_searchGiveUp);
         m_searchGiveUp = 0;
     }
-    std::erase_if(m_queue, [&unitPath](const Batch& batch) { return batch.isSearchEnd && batch.unitPath == unitPath; });
-    Batch batch = batchFor(sendSearchEnd, unitPath);
+    std::erase_if(m_queue, [unitId](const Batch& batch) { return batch.isSearchEnd && batch.unitId == unitId; });
+    Batch batch = batchFor(sendSearchEnd, unitId);
     batch.isSearchEnd = true;
     enqueue(std::move(batch));
     if (m_listener)
@@ -309,7 +376,7 @@ void UnitSession::queueSearchEnd()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return;
-    Batch batch = batchFor(sendSearchEnd, unit->path);
+    Batch batch = batchFor(sendSearchEnd, unit->id);
     batch.isSearchEnd = true;
     enqueue(std::move(batch));
 }
@@ -319,7 +386,7 @@ bool UnitSession::restoreDefaults()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
-    Batch batch = batchFor(kavlo::restoreDefaults, unit->path);
+    Batch batch = batchFor(kavlo::restoreDefaults, unit->id);
     // restoreDefaults() ends with the chain's first request; the session sends the whole chain.
     batch.steps.pop_back();
     enqueue(std::move(batch));
@@ -331,7 +398,7 @@ bool UnitSession::resetFilterTimer()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
-    enqueue(batchFor(kavlo::resetFilterTimer, unit->path));
+    enqueue(batchFor(kavlo::resetFilterTimer, unit->id));
     return true;
 }
 
@@ -346,7 +413,7 @@ void UnitSession::pollTick()
         return;
     }
     const bool filterShown = m_listener && m_listener->filterTimerShown();
-    Batch batch = batchFor([filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); }, unit->path);
+    Batch batch = batchFor([filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); }, unit->id);
     batch.isPoll = true;
     enqueue(std::move(batch));
 }
@@ -389,7 +456,10 @@ void UnitSession::advance()
         m_running->steps.pop_front();
         switch (step.kind) {
         case Step::Kind::Send:
-            send(deviceAt(m_running->unitPath), step.code, step.payload);
+            if (!send(deviceOf(m_running->unitId), step.code, step.payload)) {
+                refuseRunningBatch();
+                return;
+            }
             // A USB write takes about a millisecond: a long run of them goes out a few at a time,
             // with the window's own events in between, and in the same order.
             if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
@@ -428,6 +498,30 @@ void UnitSession::advance()
         endRunningBatch();
 }
 
+// Another program drives the unit: nothing of this one's may go to it now, neither the rest of
+// the batch nor what waits behind it, and a search on it ends without its end sequence.
+void UnitSession::refuseRunningBatch()
+{
+    const std::uint64_t unitId = m_running->unitId;
+    bool tell = !m_running->isPoll;
+    std::erase_if(m_queue, [unitId, &tell](const Batch& batch) {
+        tell = tell || (batch.unitId == unitId && !batch.isPoll);
+        return batch.unitId == unitId;
+    });
+    const UnitEntry* selected = selectedUnit();
+    if (selected && selected->id == unitId) {
+        m_searchRepeatTimer.switchOff();
+        m_searchFinishTimer.switchOff();
+        if (m_searchGiveUp != 0) {
+            m_clock.cancel(m_searchGiveUp);
+            m_searchGiveUp = 0;
+        }
+    }
+    if (tell && m_listener)
+        m_listener->unitInUse();
+    endRunningBatch();
+}
+
 void UnitSession::endRunningBatch()
 {
     if (m_answerTimeout != 0) {
@@ -435,8 +529,11 @@ void UnitSession::endRunningBatch()
         m_answerTimeout = 0;
     }
     m_awaited.reset();
+    const std::uint64_t unitId = m_running ? m_running->unitId : 0;
     m_running.reset();
     ++m_runSerial;
+    if (unitId != 0)
+        releaseIfDone(unitId);
     runNext();
 }
 

@@ -49,14 +49,20 @@ public:
     virtual void idle() {}
     // The selected unit refused a report written to it (the batch goes on).
     virtual void writeFailed() {}
+    // Another program drives the unit, so what was asked of it was not sent (a poll is not told).
+    virtual void unitInUse() {}
 };
 
 // A unit found on the bus, in list order.
 struct UnitEntry {
     HidDevice* device = nullptr;
     std::string path;
+    std::string plugId; // with path, what tells this plug of a unit from any other (HidDevice::plugId)
     UnitModel model = UnitModel::Calyx;
     bool accessible = true;
+    // Never given to another unit while the session lives, also not to one that later gets the
+    // same node: what batches and the window's notes about a unit hold on to.
+    std::uint64_t id = 0;
 };
 
 // The program's conversation with its units: the list of units and the selected one, the record
@@ -89,8 +95,15 @@ public:
     int selectedIndex() const { return m_selected; }
     HidDevice* selectedDevice() const;
     const UnitEntry* selectedUnit() const;
-    // The user's pick: the unit is selected and asked for its serial number.
+    // The user's pick: the unit is selected and asked for its serial number, through the queue
+    // like every other request.
     void select(int index);
+    // No unit is selected; the one that was is given back to other programs once its batches
+    // are sent.
+    void deselect();
+    // Whether a new list selects its first unit when none is selected (the window's way); the
+    // command line picks the unit itself, so other units stay free for other programs.
+    void setPicksFirstUnit(bool picks) { m_picksFirstUnit = picks; }
 
     const SettingsRecord& record() const { return m_record; }
 
@@ -136,25 +149,29 @@ private:
         std::chrono::milliseconds duration{0};
     };
     struct Batch {
-        std::string unitPath; // a batch belongs to the unit it was made for
+        std::uint64_t unitId = 0; // a batch belongs to the unit it was made for
         std::deque<Step> steps;
         bool isPoll = false;
         bool isSearchEnd = false;
+        bool isSerialRequest = false;
     };
     class BatchSink;
 
-    Batch batchFor(const std::function<void(ParameterSink&)>& operation, const std::string& unitPath) const;
-    // Writes one parameter; a report the unit refused is told to the listener.
-    void send(HidDevice* device, std::uint8_t code, std::string_view payload);
+    Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
+    // Writes one parameter; a report the unit refused is told to the listener. False when another
+    // program drives the unit, so nothing of it was sent.
+    bool send(HidDevice* device, std::uint8_t code, std::string_view payload);
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
     void advance();
     void endRunningBatch();
+    void refuseRunningBatch();
+    void releaseIfDone(std::uint64_t unitId);
     void queueSearchEnd();
     bool searchUnderWay() const;
-    void endSearchOn(const std::string& unitPath);
-    HidDevice* deviceAt(const std::string& path) const;
+    void endSearchOn(std::uint64_t unitId);
+    HidDevice* deviceOf(std::uint64_t unitId) const;
     void releaseUnits();
     void tellNoAccessOnce();
     void checkIdle();
@@ -165,6 +182,9 @@ private:
 
     std::vector<UnitEntry> m_units;
     int m_selected = -1;
+    std::uint64_t m_lastUnitId = 0;
+    bool m_picksFirstUnit = true;
+    bool m_listed = false; // the first list has been told
     bool m_noAccessTold = false;
     SettingsRecord m_record;
 

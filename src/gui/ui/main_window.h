@@ -69,6 +69,7 @@ class MainWindow : public QWidget, private SessionListener {
     void searchFoundNothing() override;
     void searchEnded() override;
     void unitNotAccessible() override;
+    void unitInUse() override;
     bool filterTimerShown() const override;
 
     void setUpLook();
@@ -95,8 +96,10 @@ class MainWindow : public QWidget, private SessionListener {
     UnitSession m_session;
     bool m_closing = false;
     KeyboardAccess* m_keyboard = nullptr;
-    // The serial number each unit told, by device path, for the device list's descriptions.
-    std::map<std::string, QString> m_serials;
+    std::uint64_t m_shownUnit = 0; // the unit whose serial number the label may show
+    // The serial number each unit told, for the device list's descriptions; by the unit's id, as
+    // a node may be handed to another unit.
+    std::map<std::uint64_t, QString> m_serials;
 };
 
 } // namespace kavlo

@@ -55,7 +55,7 @@ void MainWindow::describeUnitEntry(int index)
         return;
     const UnitEntry& unit = units[static_cast<std::size_t>(index)];
     QString description = QString::fromLatin1(modelName(unit.model));
-    if (const auto serial = m_serials.find(unit.path); serial != m_serials.end() && !serial->second.isEmpty())
+    if (const auto serial = m_serials.find(unit.id); serial != m_serials.end() && !serial->second.isEmpty())
         description += QStringLiteral(", ") + textOf(420).trimmed() + QLatin1Char(' ') + serial->second;
     QComboBox* list = m_ui->ComboBox_Choose_device;
     list->setItemData(index, description, Qt::ToolTipRole);
@@ -66,6 +66,13 @@ void MainWindow::unitNotAccessible()
 {
     // Not from inside the rebuild: the message box runs its own event loop.
     QTimer::singleShot(0, this, [this] { showMessage(kMessageNoAccess, MessageKind::Error); });
+}
+
+void MainWindow::unitInUse()
+{
+    // A search refused with it has ended.
+    searchEnded();
+    QTimer::singleShot(0, this, [this] { showMessage(kMessageUnitInUse, MessageKind::Error); });
 }
 
 void MainWindow::selectDevice()
@@ -79,6 +86,10 @@ void MainWindow::showSelectedUnit()
     const UnitEntry* unit = m_session.selectedUnit();
     if (!unit)
         return;
+    // Another unit may have come on the node of the one shown: its serial number is not this one's.
+    if (m_shownUnit != 0 && unit->id != m_shownUnit)
+        m_ui->Label_Serial_number->clear();
+    m_shownUnit = unit->id;
     setBackgroundColour(m_ui->ComboBox_Choose_device, kStatusLime);
     m_ui->Fan->showModel(unit->model);
 }
@@ -105,7 +116,7 @@ void MainWindow::showUpdate(const FormUpdate& update)
         const std::string& serial = std::get<std::string>(update.value);
         m_ui->Label_Serial_number->setText(fromPayload(serial));
         if (const UnitEntry* unit = m_session.selectedUnit()) {
-            m_serials[unit->path] = fromPayload(serial);
+            m_serials[unit->id] = fromPayload(serial);
             describeUnitEntry(m_session.selectedIndex());
         }
         break;

@@ -29,7 +29,8 @@ std::vector<HidDeviceInfo> HidapiBackendBase::enumerate()
     for (const hid_device_info* info = list; info; info = info->next) {
         if (!info->path || !seen.insert(info->path).second)
             continue;
-        found.push_back({info->path, info->vendor_id, info->product_id, wideToUtf8(info->product_string)});
+        found.push_back({info->path, info->vendor_id, info->product_id, wideToUtf8(info->product_string),
+                         plugIdOf(info->path)});
     }
     hid_free_enumeration(list);
     return found;

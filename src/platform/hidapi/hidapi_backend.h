@@ -28,6 +28,8 @@ public:
 protected:
     // The handle of this system over a device the library opened, which it then owns.
     virtual std::unique_ptr<HidHandle> makeHandle(hid_device_* device, const std::string& path) = 0;
+    // What tells this plug of the node's device from another on the same node; empty if nothing.
+    virtual std::string plugIdOf(const std::string& /*path*/) const { return {}; }
 
 private:
     bool m_initialised;

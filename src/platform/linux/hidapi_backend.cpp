@@ -1,5 +1,7 @@
 #include "platform/linux/hidapi_backend.h"
 
+#include "platform/linux/hidraw_node.h"
+#include "platform/linux/node_lock.h"
 #include "platform/linux/node_reader.h"
 
 #include <hidapi.h>
@@ -63,6 +65,10 @@ public:
     {
         return std::make_unique<HidapiHandle>(device, path);
     }
+
+    std::string plugIdOf(const std::string& path) const override { return hidrawPlugId(path); }
+
+    std::unique_ptr<DeviceLock> lock(const std::string& path) override { return lockNode(path); }
 
     std::optional<ReportLengths> reportLengths(const std::string& path) override
     {
