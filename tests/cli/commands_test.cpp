@@ -111,8 +111,11 @@ TEST_F(Commands, BackupNeverOverwritesWithoutForce)
     { std::ofstream(path("kept.json")) << "mine"; }
     const Outcome refused = run({"backup", path("kept.json")});
     EXPECT_EQ(refused.status, kExitUsage);
-    std::ifstream kept(path("kept.json"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    {
+        // Closed before the forced backup: Windows replaces no file that is still open.
+        std::ifstream kept(path("kept.json"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    }
     EXPECT_EQ(run({"backup", path("kept.json"), "--force"}).status, kExitOk);
 }
 
