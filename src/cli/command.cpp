@@ -12,12 +12,12 @@
 namespace kavlo::cli {
 namespace {
 
-const OptionSpec* findOption(const CommandSpec& spec, std::string_view word)
+const OptionSpec* findOption(const CommandSpec& definition, std::string_view word)
 {
-    const auto found = std::ranges::find_if(spec.options, [word](const OptionSpec& option) {
+    const auto found = std::ranges::find_if(definition.options, [word](const OptionSpec& option) {
         return word == option.name || (!option.shortName.empty() && word == option.shortName);
     });
-    return found == spec.options.end() ? nullptr : &*found;
+    return found == definition.options.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -55,7 +55,7 @@ std::string stoppedBy(int signalNumber)
                                                : "stopped by " + signalName(signalNumber);
 }
 
-Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> words)
+Arguments parseArguments(const CommandSpec& definition, std::span<const std::string> words)
 {
     Arguments parsed;
     bool optionsEnded = false;
@@ -75,7 +75,7 @@ Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> w
         }
         const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, equals);
-        const OptionSpec* option = findOption(spec, name);
+        const OptionSpec* option = findOption(definition, name);
         if (!option)
             throw usageError("unknown option " + printable(name));
         const std::string longName(option->name);
@@ -102,10 +102,10 @@ Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> w
     if (parsed.help)
         return parsed;
     unitNumber(parsed);
-    if (parsed.operands.size() < spec.minOperands || parsed.operands.size() > spec.maxOperands) {
-        if (parsed.operands.size() > spec.maxOperands)
-            throw usageError("unexpected " + printable(parsed.operands[spec.maxOperands]));
-        throw usageError(std::string(spec.name) + " needs " + std::string(spec.operands));
+    if (parsed.operands.size() < definition.minOperands || parsed.operands.size() > definition.maxOperands) {
+        if (parsed.operands.size() > definition.maxOperands)
+            throw usageError("unexpected " + printable(parsed.operands[definition.maxOperands]));
+        throw usageError(std::string(definition.name) + " needs " + std::string(definition.operands));
     }
     return parsed;
 }
@@ -123,7 +123,7 @@ std::optional<int> unitNumber(const Arguments& args)
 }
 
 CommandContext::CommandContext(CommandEnvironment& environment, const CommandSpec& command, Arguments arguments)
-    : env(environment), spec(command), args(std::move(arguments))
+    : env(environment), definition(command), args(std::move(arguments))
 {
 }
 

@@ -484,8 +484,8 @@ TEST_F(Commands, ProgressOnlyOnATerminalAndClearedAfter)
 TEST(CommandTable, TheEntryTheUsageAndTheTableNameTheSameCommands)
 {
     std::vector<std::string_view> table;
-    for (const CommandSpec* spec : commandTable())
-        table.push_back(spec->name);
+    for (const CommandSpec* definition : commandTable())
+        table.push_back(definition->name);
     EXPECT_TRUE(std::ranges::equal(table, kCommandNames));
     std::ostringstream usage;
     printUsage(usage, "kavlo-rx4");
