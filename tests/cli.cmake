@@ -1,7 +1,10 @@
 # The commands end to end on simulated units; Qt-free like the commands themselves.
-kavlo_gtest(cli_tests
-  cli/commands_test.cpp
-  cli/faults_test.cpp
+set(cli_test_sources cli/commands_test.cpp)
+# FIFOs, device nodes, size limits and signals as POSIX has them.
+if(NOT WIN32)
+  list(APPEND cli_test_sources cli/faults_test.cpp)
+endif()
+kavlo_gtest(cli_tests ${cli_test_sources}
   LIBS kavlo_cli kavlo_sim_core)
 target_include_directories(cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 

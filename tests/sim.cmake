@@ -8,6 +8,6 @@ if(TARGET kavlo_sim)
 endif()
 
 # The installer's day on the demo's commands, through one port.
-if(TARGET kavlo-rx4-demo)
+if(TARGET kavlo-rx4-demo AND NOT WIN32)
   add_test(NAME sim_installer_day COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sim/installer_day.sh $<TARGET_FILE:kavlo-rx4-demo>)
 endif()

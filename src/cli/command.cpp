@@ -5,18 +5,19 @@
 #include "core/i18n/text_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <ostream>
 
 namespace kavlo::cli {
 namespace {
 
-const OptionSpec* findOption(const CommandSpec& spec, std::string_view word)
+const OptionSpec* findOption(const CommandSpec& definition, std::string_view word)
 {
-    const auto found = std::ranges::find_if(spec.options, [word](const OptionSpec& option) {
+    const auto found = std::ranges::find_if(definition.options, [word](const OptionSpec& option) {
         return word == option.name || (!option.shortName.empty() && word == option.shortName);
     });
-    return found == spec.options.end() ? nullptr : &*found;
+    return found == definition.options.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -54,7 +55,7 @@ std::string stoppedBy(int signalNumber)
                                                : "stopped by " + signalName(signalNumber);
 }
 
-Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> words)
+Arguments parseArguments(const CommandSpec& definition, std::span<const std::string> words)
 {
     Arguments parsed;
     bool optionsEnded = false;
@@ -74,7 +75,7 @@ Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> w
         }
         const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, equals);
-        const OptionSpec* option = findOption(spec, name);
+        const OptionSpec* option = findOption(definition, name);
         if (!option)
             throw usageError("unknown option " + printable(name));
         const std::string longName(option->name);
@@ -100,16 +101,29 @@ Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> w
     // Help is asked for whatever else the line holds, so a wrong line still gets it.
     if (parsed.help)
         return parsed;
-    if (parsed.operands.size() < spec.minOperands || parsed.operands.size() > spec.maxOperands) {
-        if (parsed.operands.size() > spec.maxOperands)
-            throw usageError("unexpected " + printable(parsed.operands[spec.maxOperands]));
-        throw usageError(std::string(spec.name) + " needs " + std::string(spec.operands));
+    unitNumber(parsed);
+    if (parsed.operands.size() < definition.minOperands || parsed.operands.size() > definition.maxOperands) {
+        if (parsed.operands.size() > definition.maxOperands)
+            throw usageError("unexpected " + printable(parsed.operands[definition.maxOperands]));
+        throw usageError(std::string(definition.name) + " needs " + std::string(definition.operands));
     }
     return parsed;
 }
 
+std::optional<int> unitNumber(const Arguments& args)
+{
+    const auto word = args.value(kUnitOption.name);
+    if (!word)
+        return std::nullopt;
+    int number = 0;
+    const auto [end, error] = std::from_chars(word->data(), word->data() + word->size(), number);
+    if (error != std::errc() || end != word->data() + word->size() || number < 1)
+        throw usageError("--unit takes a unit's number from `list` (1, 2, ...), not " + printable(*word));
+    return number;
+}
+
 CommandContext::CommandContext(CommandEnvironment& environment, const CommandSpec& command, Arguments arguments)
-    : env(environment), spec(command), args(std::move(arguments))
+    : env(environment), definition(command), args(std::move(arguments))
 {
 }
 

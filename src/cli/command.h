@@ -72,19 +72,23 @@ struct Arguments {
 // the short names, `--` before operands that start with a dash, `-` as an operand (standard
 // input or output). -h or --help anywhere asks for the help. A word that fits none is a usage
 // error (kExitUsage) that names it.
-Arguments parseArguments(const CommandSpec& spec, std::span<const std::string> words);
+Arguments parseArguments(const CommandSpec& definition, std::span<const std::string> words);
+
+// The number given with --unit, 1 for the first unit of `list`; a word that is no such number is
+// a usage error, found while the arguments are read, before any unit or value is looked at.
+std::optional<int> unitNumber(const Arguments& args);
 
 // One run of a command: its environment, its arguments, its output and, once it needs one, its
 // conversation with the units.
 class CommandContext {
 public:
-    CommandContext(CommandEnvironment& env, const CommandSpec& spec, Arguments args);
+    CommandContext(CommandEnvironment& env, const CommandSpec& definition, Arguments args);
     ~CommandContext();
     CommandContext(const CommandContext&) = delete;
     CommandContext& operator=(const CommandContext&) = delete;
 
     CommandEnvironment& env;
-    const CommandSpec& spec;
+    const CommandSpec& definition;
     const Arguments args;
 
     int language() const { return env.language; }

@@ -100,16 +100,16 @@ std::string roffOption(const OptionSpec& option)
 }
 
 // The synopsis of one command as roff words, in the order synopsisWords gives them.
-std::string roffSynopsis(const CommandSpec& spec)
+std::string roffSynopsis(const CommandSpec& definition)
 {
-    std::string line = ".SY kavlo\\-rx4\n.B " + roff(spec.name) + "\n";
-    if (!spec.operands.empty())
-        line += ".I " + roff(spec.operands) + (spec.operands.ends_with('.') ? "\\&" : "") + "\n";
-    const auto takes = [&spec](std::string_view name) {
-        return std::ranges::any_of(spec.options, [name](const OptionSpec& o) { return o.name == name; });
+    std::string line = ".SY kavlo\\-rx4\n.B " + roff(definition.name) + "\n";
+    if (!definition.operands.empty())
+        line += ".I " + roff(definition.operands) + (definition.operands.ends_with('.') ? "\\&" : "") + "\n";
+    const auto takes = [&definition](std::string_view name) {
+        return std::ranges::any_of(definition.options, [name](const OptionSpec& o) { return o.name == name; });
     };
     const bool unitOrSerial = takes(kUnitOption.name) && takes(kSerialOption.name);
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionSpec& option : definition.options) {
         if (unitOrSerial && option.name == kSerialOption.name)
             continue;
         std::string word = "[" + roffOption(option);
@@ -159,24 +159,24 @@ std::string shellWords(const std::vector<std::string>& words)
 std::string completionWordLists()
 {
     std::vector<std::string> names;
-    for (const CommandSpec* spec : commandTable())
-        names.emplace_back(spec->name);
+    for (const CommandSpec* definition : commandTable())
+        names.emplace_back(definition->name);
     std::string out = "    commands=\"" + shellWords(names) + "\"\n    case $1 in\n";
-    for (const CommandSpec* spec : commandTable()) {
+    for (const CommandSpec* definition : commandTable()) {
         std::vector<std::string> options{"--help", "-h"};
         std::vector<std::string> valued;
         std::vector<std::string> assignments;
-        for (const OptionSpec& option : spec->options) {
+        for (const OptionSpec& option : definition->options) {
             options.emplace_back(option.name);
             if (!option.shortName.empty())
                 options.emplace_back(option.shortName);
             if (!option.value.empty())
                 (option.completion == Completion::Assignments ? assignments : valued).emplace_back(option.name);
         }
-        const std::string_view operands = spec->operandCompletion == Completion::Files         ? "files"
-                                          : spec->operandCompletion == Completion::Assignments ? "assignments"
+        const std::string_view operands = definition->operandCompletion == Completion::Files         ? "files"
+                                          : definition->operandCompletion == Completion::Assignments ? "assignments"
                                                                                               : "none";
-        out += "        " + std::string(spec->name) + ") options=\"" + shellWords(options) + "\" valued=\"" +
+        out += "        " + std::string(definition->name) + ") options=\"" + shellWords(options) + "\" valued=\"" +
                shellWords(valued) + "\" assigning=\"" + shellWords(assignments) + "\" operands=" +
                std::string(operands) + " ;;\n";
     }
@@ -199,17 +199,17 @@ std::string completionValues()
 std::string manualSynopses()
 {
     std::string out;
-    for (const CommandSpec* spec : commandTable())
-        out += roffSynopsis(*spec);
+    for (const CommandSpec* definition : commandTable())
+        out += roffSynopsis(*definition);
     return out;
 }
 
 std::string manualCommands()
 {
     std::string out;
-    for (const CommandSpec* spec : commandTable()) {
-        out += ".SS " + roff(spec->name) + "\n" + roffSynopsis(*spec) + ".PP\n" + roffParagraph(spec->description);
-        for (const OptionSpec& option : spec->options) {
+    for (const CommandSpec* definition : commandTable()) {
+        out += ".SS " + roff(definition->name) + "\n" + roffSynopsis(*definition) + ".PP\n" + roffParagraph(definition->description);
+        for (const OptionSpec& option : definition->options) {
             out += ".TP\n";
             if (!option.shortName.empty())
                 out += "\\fB" + roff(option.shortName) + "\\fR, ";

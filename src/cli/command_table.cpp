@@ -41,10 +41,10 @@ std::string optionNames(const OptionSpec& option)
     return names;
 }
 
-bool describesKeys(const CommandSpec& spec)
+bool describesKeys(const CommandSpec& definition)
 {
-    return std::ranges::any_of(spec.options, [](const OptionSpec& o) { return o.completion == Completion::Assignments; }) ||
-           spec.operandCompletion == Completion::Assignments;
+    return std::ranges::any_of(definition.options, [](const OptionSpec& o) { return o.completion == Completion::Assignments; }) ||
+           definition.operandCompletion == Completion::Assignments;
 }
 
 } // namespace
@@ -56,23 +56,23 @@ std::span<const CommandSpec* const> commandTable()
 
 const CommandSpec* findCommand(std::string_view name)
 {
-    for (const CommandSpec* spec : kTable)
-        if (spec->name == name)
-            return spec;
+    for (const CommandSpec* definition : kTable)
+        if (definition->name == name)
+            return definition;
     return nullptr;
 }
 
-std::vector<std::string> synopsisWords(const CommandSpec& spec)
+std::vector<std::string> synopsisWords(const CommandSpec& definition)
 {
-    const auto takes = [&spec](std::string_view name) {
-        return std::ranges::any_of(spec.options, [name](const OptionSpec& o) { return o.name == name; });
+    const auto takes = [&definition](std::string_view name) {
+        return std::ranges::any_of(definition.options, [name](const OptionSpec& o) { return o.name == name; });
     };
     // The two ways of choosing a unit exclude each other: one pair of brackets holds both.
     const bool unitOrSerial = takes(kUnitOption.name) && takes(kSerialOption.name);
     std::vector<std::string> words;
-    if (!spec.operands.empty())
-        words.emplace_back(spec.operands);
-    for (const OptionSpec& option : spec.options) {
+    if (!definition.operands.empty())
+        words.emplace_back(definition.operands);
+    for (const OptionSpec& option : definition.options) {
         if (unitOrSerial && option.name == kSerialOption.name)
             continue;
         std::string word = "[" + std::string(option.name);
@@ -86,10 +86,10 @@ std::vector<std::string> synopsisWords(const CommandSpec& spec)
     return words;
 }
 
-std::string synopsis(const CommandSpec& spec)
+std::string synopsis(const CommandSpec& definition)
 {
-    std::string line(spec.name);
-    for (const std::string& word : synopsisWords(spec))
+    std::string line(definition.name);
+    for (const std::string& word : synopsisWords(definition))
         line += " " + word;
     return line;
 }
@@ -120,8 +120,8 @@ void printUsage(std::ostream& stream, const std::string& program)
 {
     stream << "usage: " << program << " [COMMAND [OPTIONS]]\n"
            << "Without a command the window opens. Commands:\n";
-    for (const CommandSpec* spec : kTable)
-        stream << "  " << padded(std::string(spec->name), kHelpColumn - 2) << spec->summary << '\n';
+    for (const CommandSpec* definition : kTable)
+        stream << "  " << padded(std::string(definition->name), kHelpColumn - 2) << definition->summary << '\n';
     stream << "\n" << program << " COMMAND --help describes a command.\n\nExit status:\n";
     for (const ExitStatusMeaning& exit : kExitStatusMeanings) {
         const std::string text = wrapped(exit.meaning, 9);
@@ -129,12 +129,12 @@ void printUsage(std::ostream& stream, const std::string& program)
     }
 }
 
-void printCommandHelp(std::ostream& stream, const std::string& program, const CommandSpec& spec)
+void printCommandHelp(std::ostream& stream, const std::string& program, const CommandSpec& definition)
 {
-    const std::string head = "usage: " + program + " " + std::string(spec.name);
+    const std::string head = "usage: " + program + " " + std::string(definition.name);
     std::string lines = head;
     std::size_t column = lines.size();
-    for (const std::string& word : synopsisWords(spec)) {
+    for (const std::string& word : synopsisWords(definition)) {
         if (column + 1 + word.size() > 78) {
             lines += "\n" + std::string(head.size(), ' ');
             column = head.size();
@@ -142,17 +142,17 @@ void printCommandHelp(std::ostream& stream, const std::string& program, const Co
         lines += " " + word;
         column += 1 + word.size();
     }
-    stream << lines << "\n\n" << spec.description << "\nOptions:\n";
+    stream << lines << "\n\n" << definition.description << "\nOptions:\n";
     const auto describe = [&stream](const std::string& names, std::string_view help) {
         if (names.size() + 2 > kHelpColumn)
             stream << "  " << names << '\n' << wrapped(help, kHelpColumn);
         else
             stream << "  " << padded(names, kHelpColumn - 2) << wrapped(help, kHelpColumn).substr(kHelpColumn);
     };
-    for (const OptionSpec& option : spec.options)
+    for (const OptionSpec& option : definition.options)
         describe(optionNames(option), option.help);
     describe("-h, --help", "prints this help");
-    if (describesKeys(spec)) {
+    if (describesKeys(definition)) {
         stream << "\nKeys and their values:\n";
         for (const KeyDescription& key : keyDescriptions())
             describe(key.key, key.values);

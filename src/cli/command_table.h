@@ -17,14 +17,14 @@ const CommandSpec* findCommand(std::string_view name);
 
 // One word of a synopsis: an operand, or an option in brackets: "[--set KEY=VALUE]...",
 // "[--unit N | --serial S]".
-std::vector<std::string> synopsisWords(const CommandSpec& spec);
+std::vector<std::string> synopsisWords(const CommandSpec& definition);
 // "show [--unit N | --serial S] [--json] ..."
-std::string synopsis(const CommandSpec& spec);
+std::string synopsis(const CommandSpec& definition);
 
 // The program's usage, for `kavlo-rx4 COMMAND` mistakes and the window's --help.
 void printUsage(std::ostream& stream, const std::string& program);
 // A command's help: its synopsis, what it does, its options, and for apply and set the keys.
-void printCommandHelp(std::ostream& stream, const std::string& program, const CommandSpec& spec);
+void printCommandHelp(std::ostream& stream, const std::string& program, const CommandSpec& definition);
 
 // text broken into lines of at most width columns, each after indent blanks.
 std::string wrapped(std::string_view text, std::size_t indent, std::size_t width = 78);

@@ -15,23 +15,23 @@ bool isCommand(std::string_view word)
 
 int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
 {
-    const CommandSpec* spec = args.empty() ? nullptr : findCommand(args[0]);
-    if (!spec) {
+    const CommandSpec* definition = args.empty() ? nullptr : findCommand(args[0]);
+    if (!definition) {
         if (!args.empty())
             env.err << env.program << ": unknown command " << printable(args[0]) << '\n';
         printUsage(env.err, env.program);
         return kExitUsage;
     }
     try {
-        Arguments parsed = parseArguments(*spec, std::span(args).subspan(1));
+        Arguments parsed = parseArguments(*definition, std::span(args).subspan(1));
         if (parsed.help) {
-            printCommandHelp(env.out, env.program, *spec);
+            printCommandHelp(env.out, env.program, *definition);
             return kExitOk;
         }
-        CommandContext context(env, *spec, std::move(parsed));
+        CommandContext context(env, *definition, std::move(parsed));
         int status = kExitOk;
         try {
-            status = spec->run(context);
+            status = definition->run(context);
         } catch (const Failure&) {
             context.finish();
             throw;
@@ -43,9 +43,9 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
         return status;
     } catch (const Failure& failure) {
         if (!failure.message().empty())
-            env.err << env.program << ' ' << spec->name << ": " << failure.message() << '\n';
+            env.err << env.program << ' ' << definition->name << ": " << failure.message() << '\n';
         if (failure.showUsage())
-            env.err << "usage: " << env.program << ' ' << synopsis(*spec) << '\n';
+            env.err << "usage: " << env.program << ' ' << synopsis(*definition) << '\n';
         return failure.status();
     }
 }

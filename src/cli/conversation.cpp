@@ -7,7 +7,6 @@
 #include "core/i18n/text_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 namespace kavlo::cli {
@@ -137,16 +136,12 @@ std::optional<int> Conversation::waitForNewUnit(std::chrono::milliseconds limit)
 void Conversation::choose(const Arguments& args, std::optional<int> index)
 {
     const auto& units = m_session.units();
-    if (const auto number = args.value(kUnitOption.name); number && !index) {
-        int n = 0;
-        const auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), n);
-        if (error != std::errc() || end != number->data() + number->size() || n < 1)
-            throw usageError("--unit takes a unit's number from `list` (1, 2, ...), not " + printable(*number));
+    if (const auto n = unitNumber(args); n && !index) {
         if (units.empty())
             throw Failure(kExitNoUnit, trimmedCaption(540, m_env.language));
-        if (n > static_cast<int>(units.size()))
-            throw Failure(kExitNoUnit, "no unit numbered " + *number + " (see `list`)");
-        index = n - 1;
+        if (*n > static_cast<int>(units.size()))
+            throw Failure(kExitNoUnit, "no unit numbered " + std::to_string(*n) + " (see `list`)");
+        index = *n - 1;
     }
     if (units.empty())
         throw Failure(kExitNoUnit, trimmedCaption(540, m_env.language));

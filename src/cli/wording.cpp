@@ -71,7 +71,10 @@ std::string clearing(std::string_view shown)
     // character, as wide as a Chinese one.
     const auto characters = static_cast<std::size_t>(
         std::count_if(shown.begin(), shown.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    return "\r" + std::string(2 * characters, ' ') + "\r";
+    std::string blanks(1, '\r');
+    blanks.append(2 * characters, ' ');
+    blanks.push_back('\r');
+    return blanks;
 #else
     (void)shown;
     return "\r\x1b[K";

@@ -111,8 +111,11 @@ TEST_F(Commands, BackupNeverOverwritesWithoutForce)
     { std::ofstream(path("kept.json")) << "mine"; }
     const Outcome refused = run({"backup", path("kept.json")});
     EXPECT_EQ(refused.status, kExitUsage);
-    std::ifstream kept(path("kept.json"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    {
+        // Closed before the forced backup: Windows replaces no file that is still open.
+        std::ifstream kept(path("kept.json"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    }
     EXPECT_EQ(run({"backup", path("kept.json"), "--force"}).status, kExitOk);
 }
 
@@ -140,6 +143,8 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
         {{&first}, {"show", "--colour"}, kExitUsage, "unknown option --colour"},
         {{&first}, {"show", "--unit"}, kExitUsage, "--unit needs N"},
         {{&first}, {"show", "--unit", "abc"}, kExitUsage, "--unit takes a unit's number"},
+        // A wrong command line is said first, before the units or the values are looked at.
+        {{}, {"set", "--unit=0", "colour=red"}, kExitUsage, "--unit takes a unit's number"},
         {{&first}, {"show", "--json=yes"}, kExitUsage, "--json takes no value"},
         {{&first}, {"show", "extra"}, kExitUsage, "unexpected extra"},
         {{&first}, {"backup"}, kExitUsage, "backup needs FILE"},
@@ -479,8 +484,8 @@ TEST_F(Commands, ProgressOnlyOnATerminalAndClearedAfter)
 TEST(CommandTable, TheEntryTheUsageAndTheTableNameTheSameCommands)
 {
     std::vector<std::string_view> table;
-    for (const CommandSpec* spec : commandTable())
-        table.push_back(spec->name);
+    for (const CommandSpec* definition : commandTable())
+        table.push_back(definition->name);
     EXPECT_TRUE(std::ranges::equal(table, kCommandNames));
     std::ostringstream usage;
     printUsage(usage, "kavlo-rx4");

@@ -39,10 +39,16 @@ void HidapiController::start()
         return;
     m_started = true;
     const bool watching = m_watch && m_watch->start([this] { scheduleRebuild(); });
-    if (!watching)
-        m_pollTimer.start();
-    // The first list is built once the event loop runs.
-    QMetaObject::invokeMethod(this, &HidapiController::rebuild, Qt::QueuedConnection);
+    // The first list is built once the event loop runs. Without a watch the comparisons start
+    // from it: a comparison run before it would announce the same units twice.
+    QMetaObject::invokeMethod(
+        this,
+        [this, watching] {
+            rebuild();
+            if (!watching)
+                m_pollTimer.start();
+        },
+        Qt::QueuedConnection);
 }
 
 void HidapiController::scheduleRebuild()

@@ -64,6 +64,16 @@ def succeeded(done, what):
     require(done.returncode == 0, f"{what} ended with {done.returncode}:\n{done.stdout.decode(errors='replace')}")
 
 
+# The once-a-second status requests (link states, and the filter timer while its page shows) come
+# with the clock, not with the script: how many fall into a session depends on how fast the
+# system runs it, so they are left out of the comparison. A report is "UNIT 01 10 01 CODE ...".
+STATUS_READS = re.compile(r"^\d+ 01 10 01 (22|29|26) ")
+
+
+def scripted_reports(trace):
+    return [report for report in trace.read_text().splitlines() if not STATUS_READS.match(report)]
+
+
 def session(demo, linux_demo):
     with tempfile.TemporaryDirectory() as folder:
         work = pathlib.Path(folder)
@@ -73,14 +83,14 @@ def session(demo, linux_demo):
                        windows_path(work / "windows.trace"), cwd=work), "the Windows demo's session")
         succeeded(linux(linux_demo, *common, "--trace", str(work / "linux.trace"), home=work / "home"),
                   "the Linux demo's session")
-        windows = (work / "windows.trace").read_text().splitlines()
-        linux_reports = (work / "linux.trace").read_text().splitlines()
+        windows = scripted_reports(work / "windows.trace")
+        linux_reports = scripted_reports(work / "linux.trace")
         require(len(linux_reports) > 50, f"the Linux session sent only {len(linux_reports)} reports")
         for number, (sent, expected) in enumerate(zip(windows, linux_reports), 1):
             require(sent == expected, f"report {number} differs:\n  Windows {sent}\n  Linux   {expected}")
         require(len(windows) == len(linux_reports),
                 f"the Windows session sent {len(windows)} reports, the Linux one {len(linux_reports)}")
-        print(f"the same {len(windows)} reports from the window on both systems")
+        print(f"the same {len(windows)} reports from the window on both systems, status requests aside")
 
 
 def controls(path):
@@ -101,16 +111,31 @@ def picture(program_run, tab, language, stem, name=str):
     return controls(f"{stem}.txt")
 
 
+# The tab bar is as high as a line of its font, and Windows' line is a few pixels higher than
+# Linux's: every control on the tab's page moves down by that much, and only those; the keyboard's
+# mark, drawn around the current tab, grows by as much as the tab does.
+TAB_BAR_SHIFT = 3
+FOLLOWS_THE_TAB = {"FocusMark"}
+
+
 def compare(windows, linux_controls, what):
     missing = sorted(set(linux_controls) - set(windows))
     extra = sorted(set(windows) - set(linux_controls))
     require(not missing, f"{what}: not shown on Windows: {', '.join(missing)}")
     require(not extra, f"{what}: shown on Windows only: {', '.join(extra)}")
+    shifts = set()
     for name, (x, y, width, height, caption) in sorted(linux_controls.items()):
         wx, wy, wwidth, wheight, wcaption = windows[name]
-        require((wx, wy, wwidth, wheight) == (x, y, width, height),
+        shift = wy - y
+        slack = TAB_BAR_SHIFT if name in FOLLOWS_THE_TAB else 0
+        require(wx == x and 0 <= shift <= TAB_BAR_SHIFT and 0 <= wwidth - width <= slack
+                and 0 <= wheight - height <= slack,
                 f"{what}: {name} is at {wx},{wy} {wwidth}x{wheight} on Windows, {x},{y} {width}x{height} on Linux")
         require(wcaption == caption, f"{what}: {name} reads {wcaption!r} on Windows, {caption!r} on Linux")
+        if name not in FOLLOWS_THE_TAB:
+            shifts.add(shift)
+    shifts.discard(0)
+    require(len(shifts) <= 1, f"{what}: the controls on the page moved by different amounts: {sorted(shifts)} px")
 
 
 def layout(demo, linux_demo, folder):
