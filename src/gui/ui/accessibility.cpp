@@ -385,20 +385,29 @@ QAccessibleInterface* windowInterface(const QString& className, QObject* object)
     return nullptr;
 }
 
+// The toolkit tells screen readers of every name set, changed or not; a window that renamed all
+// its controls at once (after a change of role) would flood them, and they drop what comes in a
+// flood, such as the status line's notice.
+void rename(QWidget* control, const QString& name)
+{
+    if (control->accessibleName() != name)
+        control->setAccessibleName(name);
+}
+
 void setName(QWidget* control, const QString& name)
 {
     if (!control)
         return;
-    control->setAccessibleName(name);
+    rename(control, name);
     // The text fields inside lists and time fields are what the keyboard is in.
     if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
-        list->lineEdit()->setAccessibleName(name);
+        rename(list->lineEdit(), name);
     if (qobject_cast<QAbstractSpinBox*>(control))
         if (auto* field = control->findChild<QLineEdit*>())
-            field->setAccessibleName(name);
+            rename(field, name);
     if (auto* address = qobject_cast<Ipv4AddressEdit*>(control))
         for (int i = 0; i < 4; ++i)
-            address->field(i)->setAccessibleName(name + QLatin1Char(' ') + QString::number(i + 1));
+            rename(address->field(i), name + QLatin1Char(' ') + QString::number(i + 1));
 }
 
 } // namespace
@@ -426,12 +435,12 @@ void nameControls(QWidget* window, int languageIndex)
     // Buttons, check boxes and radio buttons say their own caption.
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (!button->text().isEmpty())
-            button->setAccessibleName(spoken(button->text()));
+            rename(button, spoken(button->text()));
 
     // Lists and fields say the caption that leads to them.
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->buddy()) {
-            label->setAccessibleName(spoken(label->text()));
+            rename(label, spoken(label->text()));
             setName(label->buddy(), spoken(label->text()));
         }
     }
@@ -456,7 +465,7 @@ void nameControls(QWidget* window, int languageIndex)
         auto* panel = named<QWidget>(window, heading.panel);
         auto* label = named<QLabel>(window, heading.label);
         if (panel && label)
-            panel->setAccessibleName(withoutColon(spoken(label->text())));
+            rename(panel, withoutColon(spoken(label->text())));
     }
 
     struct ReadOut {
@@ -479,12 +488,12 @@ void nameControls(QWidget* window, int languageIndex)
                 // An interface made before the label was a read-out would be kept for good.
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(label)));
             }
-            label->setAccessibleName(readOut.name);
+            rename(label, readOut.name);
         }
     }
 
     if (QWidget* eye = KeyboardAccess::revealButton(window))
-        eye->setAccessibleName(eye->toolTip());
+        rename(eye, eye->toolTip());
 }
 
 } // namespace kavlo
