@@ -1,12 +1,12 @@
 if(TARGET kavlo_test_sim)
   kavlo_gtest(window_sim_tests
-    window/sim_smoke_test.cpp
+    gui/ui/main_window/sim_smoke_test.cpp
     LIBS kavlo_test_sim)
 endif()
 
 # The message boxes, opened for real.
 if(TARGET kavlo_test_support)
   kavlo_gtest(gui_tests
-    gui/message_box_test.cpp
+    gui/ui/notifier_test.cpp
     LIBS kavlo_test_support)
 endif()
