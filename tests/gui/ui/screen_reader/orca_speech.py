@@ -174,6 +174,11 @@ class Walk:
             time.sleep(0.05)
             node = focused(self.app)
         speech = self.orca.speech(attention=node.name if node is not None and node != before else None)
+        # On a busy machine the bus may still report the control the keyboard left; once Orca has
+        # spoken, the window's word on where the keyboard is has settled.
+        settled = focused(self.app)
+        if settled is not None and settled != node and settled != before:
+            node = settled
         self.check(node, speech, "%s, %s" % (where, name))
         # Every stop as it was heard, for whoever reads the test's output.
         print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
