@@ -936,6 +936,26 @@ const std::array<const char*, kTextCount> TextTable{{
     "Laite on toisen ohjelman käytössä (toisen käyttäjän tai sudolla käynnistetyn). Sulje se ja "
     "yritä uudelleen.",
     // 800
+    "Имя сети Wi-Fi и пароль не могут содержать управляющие символы (перевод строки, табуляцию, "
+    "ESC и т. п.).",
+    "The Wi-Fi network name and password cannot hold control characters (a line end, a tab, ESC, "
+    "...).",
+    "Wi-Fi网络名称和密码不能包含控制字符（换行符、制表符、ESC等）。",
+    "Назва мережі Wi-Fi і пароль не можуть містити керівних символів (кінець рядка, табуляцію, "
+    "ESC тощо).",
+    "WLAN-Name und WLAN-Passwort dürfen keine Steuerzeichen enthalten (Zeilenumbruch, Tabulator, "
+    "ESC usw.).",
+    "Navnet på Wi-Fi-netværket og adgangskoden må ikke indeholde kontroltegn (linjeskift, "
+    "tabulator, ESC osv.).",
+    "Nazwa sieci Wi-Fi i hasło nie mogą zawierać znaków sterujących (końca wiersza, tabulatora, "
+    "ESC itp.).",
+    "Navnet på Wi-Fi-nettverket og passordet kan ikke inneholde kontrolltegn (linjeskift, "
+    "tabulator, ESC osv.).",
+    "Namnet på Wi-Fi-nätverket och lösenordet får inte innehålla styrtecken (radbrytning, tabb, "
+    "ESC osv.).",
+    "Wi-Fi-verkon nimessä ja salasanassa ei saa olla ohjausmerkkejä (rivinvaihto, sarkain, ESC "
+    "jne.).",
+    // 810
     "Восстановить заводские настройки устройства? Все настройки устройства будут заменены заводскими значениями.",
     "Restore the unit's factory settings? Every setting of the unit is replaced by its factory value.",
     "恢复设备的出厂设置？设备的所有设置都将被出厂值替换。",
@@ -946,7 +966,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Gjenopprette enhetens fabrikkinnstillinger? Alle innstillingene på enheten erstattes med fabrikkverdiene.",
     "Återställa enhetens fabriksinställningar? Alla enhetens inställningar ersätts med fabriksvärdena.",
     "Palautetaanko laitteen tehdasasetukset? Kaikki laitteen asetukset korvataan tehdasarvoilla.",
-    // 810
+    // 820
     "Сбросить таймер фильтра? Делайте это только после установки нового фильтра.",
     "Reset the filter timer? Do this only after fitting a new filter.",
     "重置滤网计时器？请仅在安装新滤网后执行此操作。",
@@ -957,7 +977,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nullstille filtertimeren? Gjør dette bare etter at et nytt filter er satt inn.",
     "Återställa filtertimern? Gör det bara efter att ett nytt filter har satts in.",
     "Nollataanko suodatinajastin? Tee tämä vain, kun uusi suodatin on asennettu.",
-    // 820
+    // 830
     "Да",
     "Yes",
     "是",
@@ -968,7 +988,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Ja",
     "Ja",
     "Kyllä",
-    // 830
+    // 840
     "Нет",
     "No",
     "否",
@@ -979,7 +999,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nei",
     "Nej",
     "Ei",
-    // 840
+    // 850
     "Настройки этого устройства не были получены: его собственные значения будут заменены значениями из окна.",
     "This unit's settings have not been received: the unit's own values will be replaced by the ones in the window.",
     "尚未读取此设备的设置：设备自身的值将被窗口中的值替换。",
@@ -990,7 +1010,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Innstillingene til denne enheten er ikke hentet: Enhetens egne verdier erstattes av dem i vinduet.",
     "Enhetens inställningar har inte hämtats: Dess egna värden ersätts med dem i fönstret.",
     "Tämän laitteen asetuksia ei ole haettu: laitteen omat arvot korvataan ikkunan arvoilla.",
-    // 850
+    // 860
     "Будут записаны и эти настройки, хотя сейчас вкладка их не показывает:",
     "These settings are written too, although this tab does not show them now:",
     "以下设置也会被写入，尽管此标签页当前未显示它们：",
@@ -1001,7 +1021,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Også disse innstillingene skrives, selv om fanen ikke viser dem nå:",
     "Även dessa inställningar skrivs, fast fliken inte visar dem nu:",
     "Myös nämä asetukset kirjoitetaan, vaikka välilehti ei nyt näytä niitä:",
-    // 860
+    // 870
     "Записать значения из окна в устройство?",
     "Write the window's values to the unit?",
     "将窗口中的值写入设备？",
@@ -1012,7 +1032,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Skrive vinduets verdier til enheten?",
     "Skriva fönstrets värden till enheten?",
     "Kirjoitetaanko ikkunan arvot laitteeseen?",
-    // 870
+    // 880
     "Настройки Wi-Fi записаны в устройство и прочитаны обратно без изменений.",
     "The Wi-Fi settings were written to the unit and read back unchanged.",
     "Wi-Fi设置已写入设备，读回后没有变化。",
@@ -1023,7 +1043,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Wi-Fi-innstillingene er skrevet til enheten og lest tilbake uendret.",
     "Wi-Fi-inställningarna har skrivits till enheten och lästs tillbaka oförändrade.",
     "Wi-Fi-asetukset kirjoitettiin laitteeseen ja luettiin takaisin muuttumattomina.",
-    // 880
+    // 890
     "Настройки вентилятора записаны в устройство и прочитаны обратно без изменений.",
     "The fan settings were written to the unit and read back unchanged.",
     "风扇设置已写入设备，读回后没有变化。",
@@ -1034,7 +1054,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Vifteinnstillingene er skrevet til enheten og lest tilbake uendret.",
     "Fläktinställningarna har skrivits till enheten och lästs tillbaka oförändrade.",
     "Puhallinasetukset kirjoitettiin laitteeseen ja luettiin takaisin muuttumattomina.",
-    // 890
+    // 900
     "Записано, но устройство возвращает другие значения для: ",
     "Written, but the unit reads back other values for: ",
     "已写入，但设备读回的以下设置的值不同：",
@@ -1045,7 +1065,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Skrevet, men enheten leser tilbake andre verdier for: ",
     "Skrivet, men enheten läser tillbaka andra värden för: ",
     "Kirjoitettu, mutta laite lukee takaisin eri arvot kohteille: ",
-    // 900
+    // 910
     "Отправлено в устройство, но оно не ответило при обратном чтении настроек.",
     "Sent to the unit, but it did not answer when its settings were read back.",
     "已发送到设备，但读回设置时设备没有响应。",
@@ -1056,7 +1076,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Sendt til enheten, men den svarte ikke da innstillingene ble lest tilbake.",
     "Skickat till enheten, men den svarade inte när inställningarna lästes tillbaka.",
     "Lähetetty laitteeseen, mutta se ei vastannut, kun asetukset luettiin takaisin.",
-    // 910
+    // 920
     "Таймер фильтра сброшен.",
     "The filter timer was reset.",
     "滤网计时器已重置。",
@@ -1067,7 +1087,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Filtertimeren er nullstilt.",
     "Filtertimern har återställts.",
     "Suodatinajastin nollattiin.",
-    // 920
+    // 930
     "Заводские настройки устройства восстановлены; окно показывает их.",
     "The unit's factory settings were restored; the window shows them.",
     "设备的出厂设置已恢复，窗口中显示的就是这些设置。",
@@ -1078,7 +1098,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Enhetens fabrikkinnstillinger er gjenopprettet; vinduet viser dem.",
     "Enhetens fabriksinställningar har återställts; fönstret visar dem.",
     "Laitteen tehdasasetukset palautettiin; ikkuna näyttää ne.",
-    // 930
+    // 940
     "Сброс отправлен, но таймер фильтра устройства не вернулся к нулю.",
     "The reset was sent, but the unit's filter timer did not go back to zero.",
     "已发送重置，但设备的滤网计时器没有归零。",
@@ -1089,7 +1109,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nullstillingen ble sendt, men enhetens filtertimer gikk ikke tilbake til null.",
     "Återställningen skickades, men enhetens filtertimer gick inte tillbaka till noll.",
     "Nollaus lähetettiin, mutta laitteen suodatinajastin ei palannut nollaan.",
-    // 940
+    // 950
     "Сброс отправлен, но устройство не ответило при обратном чтении таймера фильтра.",
     "The reset was sent, but the unit did not answer when its filter timer was read back.",
     "已发送重置，但读回滤网计时器时设备没有响应。",
