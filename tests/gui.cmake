@@ -8,5 +8,7 @@ endif()
 if(TARGET kavlo_test_support)
   kavlo_gtest(gui_tests
     gui/message_box_test.cpp
+    gui/font_names_test.cpp
     LIBS kavlo_test_support)
+  target_compile_definitions(gui_tests PRIVATE KAVLO_WINDOW_FACE_FILE="${KAVLO_WINDOW_FACE}")
 endif()
