@@ -5,6 +5,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/report_descriptor.h"
+#include "core/settings/form_mapping.h"
 #include "core/settings/settings_record.h"
 
 #include <benchmark/benchmark.h>

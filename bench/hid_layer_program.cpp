@@ -4,7 +4,7 @@
 // The device watch stands for a running udev that reports no change.
 #include "gui/app/startup.h"
 #include "gui/device/hidapi_controller.h"
-#include "core/settings/sleeper.h"
+#include "sim/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
-#include "core/settings/sleeper.h"
+#include "sim/sleeper.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/ipv4_address_edit.h"

@@ -1,5 +1,6 @@
 // Any USB device that claims the unit's ids can send any bytes.
 #include "core/device/incoming_report.h"
+#include "core/settings/form_mapping.h"
 #include "core/settings/settings_record.h"
 
 #include <cstdint>

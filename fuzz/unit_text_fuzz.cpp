@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!utf8 && text.shown.size() < size)
         std::abort();
 
-    const kavlo::UnitText name = kavlo::scannedNetworkName(std::span(data, size));
+    const kavlo::UnitText name = kavlo::unitText(kavlo::extractNetworkName(std::span(data, size)));
     // The name is a piece of the line's payload, never more, and shows as UTF-8.
     const std::string_view payload = size > 2 ? bytes.substr(2) : std::string_view{};
     if (payload.find(name.bytes) == std::string_view::npos || !kavlo::isUtf8(name.shown))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/device/hid_controller.h"
-#include "core/settings/sleeper.h"
 #include "sim/plug_script.h"
+#include "sim/sleeper.h"
 #include "sim/sim_unit.h"
 
 #include <QObject>

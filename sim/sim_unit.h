@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/sleeper.h"
+#include "sim/sleeper.h"
 
 #include <array>
 #include <chrono>

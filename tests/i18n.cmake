@@ -1,1 +1,1 @@
-kavlo_gtest(i18n_tests i18n/text_table_test.cpp)
+kavlo_gtest(i18n_tests core/i18n/text_table_test.cpp)

@@ -6,16 +6,18 @@ endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 kavlo_gtest(window_tests
-  window/main_window_test.cpp
-  window/ipv4_address_edit_test.cpp
-  window/instance_guard_test.cpp
+  gui/ui/main_window/main_window_test.cpp
+  gui/ui/ipv4_address_edit_test.cpp
+  platform/linux/instance_guard_posix_test.cpp
+  gui/app/qsettings_language_store_test.cpp
+  gui/ui/setting_controls_test.cpp
   LIBS kavlo_test_support Qt6::Test
 )
 
 # Keyboard and screen readers.
 kavlo_gtest(window_access_tests
-  window/keyboard_access_test.cpp
-  window/accessibility_test.cpp
+  gui/ui/keyboard_access_test.cpp
+  gui/ui/accessibility_test.cpp
   LIBS kavlo_test_support Qt6::Test
 )
 
@@ -31,19 +33,19 @@ endforeach()
 # where the accessibility bus, the virtual screen or pyatspi is missing.
 if(TARGET kavlo-rx4-demo)
   add_test(NAME ScreenReader.AtspiReadsANameForEveryControl
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/private_session.sh atspi_names.py
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh atspi_names.py
                    -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.AtspiReadsANameForEveryControl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   # Orca itself, under a window manager: every Tab stop of every page in both roles, both
   # connection types and both models spoken with its name and role, and a message box read whole.
   add_test(NAME ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/private_session.sh orca_speech.py
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh orca_speech.py
                    openbox orca xdotool -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
 
 kavlo_gtest(startup_tests
-  window/startup_test.cpp
+  gui/app/startup_test.cpp
   LIBS kavlo_test_support
 )
 target_compile_definitions(startup_tests PRIVATE KAVLO_STARTUP_PROBE="$<TARGET_FILE:startup_probe>")
@@ -51,7 +53,7 @@ add_dependencies(startup_tests startup_probe)
 
 # The window drawn at each display scale a desktop may ask for; a process draws at one scale only,
 # so each scale runs the tests in a process of its own.
-add_executable(window_scale_tests window/scaling_test.cpp)
+add_executable(window_scale_tests gui/ui/main_window/scaling_test.cpp)
 target_link_libraries(window_scale_tests PRIVATE kavlo_core kavlo_platform kavlo_test_support GTest::gtest_main kavlo_warnings)
 foreach(scale 100:1 125:1.25 150:1.5 175:1.75 200:2)
   string(REPLACE ":" ";" scale ${scale})

@@ -1,7 +1,7 @@
 if(TARGET kavlo_test_sim)
   kavlo_gtest(window_ops_tests
-    window/apply_test.cpp
-    window/status_test.cpp
-    window/search_test.cpp
+    gui/ui/main_window/apply_test.cpp
+    gui/ui/main_window/status_test.cpp
+    gui/ui/main_window/search_test.cpp
     LIBS kavlo_test_sim)
 endif()

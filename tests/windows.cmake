@@ -42,11 +42,11 @@ if(NOT WIN32)
 endif()
 
 # The probe carries the program's version resource; the test program has none.
-add_executable(windows_probe platform/windows_probe.cpp)
+add_executable(windows_probe platform/windows/windows_probe.cpp)
 target_link_libraries(windows_probe PRIVATE kavlo_core kavlo_platform kavlo_warnings)
 kavlo_version_resource(windows_probe "Probe of the Windows platform layer")
 
-add_executable(windows_platform_tests platform/windows_platform_test.cpp)
+add_executable(windows_platform_tests platform/windows/windows_platform_test.cpp)
 target_link_libraries(windows_platform_tests PRIVATE kavlo_core kavlo_platform kavlo_cli GTest::gtest_main
                                                      kavlo_warnings)
 target_compile_definitions(windows_platform_tests PRIVATE KAVLO_WINDOWS_PROBE="$<TARGET_FILE_NAME:windows_probe>")
@@ -104,7 +104,7 @@ find_package(Python3 COMPONENTS Interpreter)
 find_program(KAVLO_LOCALEDEF localedef)
 if(Python3_FOUND AND KAVLO_LOCALEDEF AND KAVLO_WINE)
   add_test(NAME windows_console_text
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows_console_test.py ${KAVLO_WINE}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_console_test.py ${KAVLO_WINE}
                    ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_BINARY_DIR}/locales $<TARGET_FILE:kavlo-rx4-demo>
                    $<TARGET_FILE:kavlo-rx4>)
   set_tests_properties(windows_console_text PROPERTIES TIMEOUT 600 RESOURCE_LOCK windows_program_mark)
@@ -118,7 +118,7 @@ if(NOT KAVLO_GUI OR NOT Python3_FOUND)
   return()
 endif()
 set(KAVLO_LINUX_DEMO "" CACHE FILEPATH "The build machine's kavlo-rx4-demo, the window the Windows one is compared with")
-set(window_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows_window_test.py)
+set(window_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_window_test.py)
 set(window_environment "WINE=${KAVLO_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
 set(window_tests windows_window_instance windows_window_captions)
 add_test(NAME windows_window_instance COMMAND ${window_test} instance $<TARGET_FILE:kavlo-rx4>)

@@ -3,7 +3,7 @@
 // naming the key; a value that no control of the window can hold is refused with the row's limits.
 #include "cli/command_runner.h"
 #include "core/settings/setting_table.h"
-#include "window/unit_wire.h"
+#include "gui/ui/main_window/unit_wire.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // the same settings: the window applies on one unit, its backup is applied to a second unit that
 // started where the first did, and the write reports of both are compared byte for byte.
 #include "cli/command_runner.h"
-#include "window/unit_wire.h"
+#include "gui/ui/main_window/unit_wire.h"
 
 #include <QTime>
 

@@ -3,7 +3,7 @@
 #include "core/device/param_codes.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_controller.h"
-#include "tests/core/virtual_clock.h"
+#include "support/virtual_clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
+#include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/setting_table.h"
 #include "core/settings/settings_record.h"
@@ -333,7 +335,7 @@ TEST(SimUnit, ScanAnswersOneLinePerNetworkSpreadOverASecond)
         if (i > 0) {
             EXPECT_GT(lines[i].after, lines[i - 1].after);
         }
-        const UnitText name = scannedNetworkName(std::span(lines[i].report).subspan(1));
+        const UnitText name = unitText(extractNetworkName(std::span(lines[i].report).subspan(1)));
         names.push_back(name.bytes);
         shown.push_back(name.shown);
     }

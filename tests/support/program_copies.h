@@ -3,7 +3,7 @@
 // Copies of the program's start-up (the start-up probe, KAVLO_STARTUP_PROBE) as real processes,
 // the way users start them, each with folders of the test's own: the marks below a root that
 // stands for "/", the settings in a configuration folder.
-#include "core/app/instance_guard.h"
+#include "platform/linux/instance_guard_posix.h"
 #include "support/held_lock.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "core/device/incoming_report.h"
 
 #include "core/device/param_codes.h"
-#include "core/settings/settings_record.h"
 
 #include <algorithm>
 
@@ -101,34 +100,6 @@ std::optional<IncomingReport> decodeReport(std::span<const std::uint8_t> data)
     return report;
 }
 
-void storeInRecord(SettingsRecord& record, const IncomingReport& report)
-{
-    const std::uint8_t v = report.byteValue;
-    switch (report.code) {
-    case ParamDeviceMode: record.DeviceMode = v; break;
-    case ParamConnectionType: record.ConnectionType = v; break;
-    case ParamWifiPassword: record.WifiPassword = report.text; break;
-    case ParamSlaveNumber: record.SlaveNumber = v; break;
-    case ParamSlaveIpMode: record.SlaveIpMode = v; break;
-    case ParamSlaveAddress: record.SlaveAddress = report.address; break;
-    case ParamMasterAddress: record.MasterAddress = report.address; break;
-    case ParamWifiChannel: record.WifiChannel = v; break;
-    case ParamWifiSecurity: record.WifiSecurity = v; break;
-    case ParamAllowOff: record.AllowOff = v; break;
-    case ParamFanDirection: record.FanDirection = v; break;
-    case ParamHumiditySensor: record.HumiditySensorOn = v; break;
-    case ParamRelaySensor: record.RelaySensorOn = v; break;
-    case ParamVoltageSensor: record.VoltageSensorOn = v; break;
-    case ParamHumidityThreshold: record.HumidityThreshold = v; break;
-    case ParamVoltageThreshold: record.VoltageThreshold = v; break;
-    case ParamHumidityScenario: record.HumidityScenario = v; break;
-    case ParamGatewayAddress: record.GatewayAddress = report.address; break;
-    case ParamWifiLinkState: record.WifiLinkState = v; break;
-    case ParamMasterLinkState: record.MasterLinkState = v; break;
-    default: break; // the name, timers, serial and scan lines have no field
-    }
-}
-
 std::optional<std::uint8_t> nextChainRequest(std::uint8_t code)
 {
     const auto* at = std::ranges::find(kReadChain, code);
@@ -157,11 +128,6 @@ std::string timeText(std::uint32_t seconds)
     const char text[] = {static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10), ':',
                          static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
     return std::string(text, sizeof text);
-}
-
-int sliderPosition(std::uint8_t value, int minimum, int maximum)
-{
-    return std::clamp((value + 2) / 5, minimum, maximum);
 }
 
 namespace {
@@ -248,11 +214,6 @@ ScannedNetwork scannedNetwork(std::span<const std::uint8_t> data)
             network.channel = takeNumber(rest);
     }
     return network;
-}
-
-UnitText scannedNetworkName(std::span<const std::uint8_t> data)
-{
-    return unitText(extractNetworkName(data));
 }
 
 } // namespace kavlo

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "core/device/unit_text.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kavlo {
-
-struct SettingsRecord;
 
 // One input report of a known code, with its value taken from the payload positions the code
 // reads. Only the member that the code's payload kind uses is meaningful.
@@ -25,9 +22,6 @@ struct IncomingReport {
 // short for every byte its code reads: it is treated as if it never arrived.
 std::optional<IncomingReport> decodeReport(std::span<const std::uint8_t> data);
 
-// Stores the value in the field the code mirrors; codes without a field change nothing.
-void storeInRecord(SettingsRecord& record, const IncomingReport& report);
-
 // The read request that follows this answer in the read chain, if any.
 std::optional<std::uint8_t> nextChainRequest(std::uint8_t code);
 
@@ -36,9 +30,6 @@ std::string addressText(std::string_view octets);
 
 // "HH:mm" of a duration: hours modulo 24, seconds and whole days dropped.
 std::string timeText(std::uint32_t seconds);
-
-// Slider position for a threshold reported by the unit: value / 5 rounded to nearest, clamped.
-int sliderPosition(std::uint8_t value, int minimum, int maximum);
 
 // The bytes of the network name in one line of the Wi-Fi module's scan output,
 // `+CWLAP:(<ecn>,"<name>",<rssi>,"<mac>",<channel>...)`: from after the first `,"` to the last
@@ -58,8 +49,5 @@ struct ScannedNetwork {
     std::optional<int> channel;
 };
 ScannedNetwork scannedNetwork(std::span<const std::uint8_t> data);
-
-// The same name with the text the list shows (see unit_text.h).
-UnitText scannedNetworkName(std::span<const std::uint8_t> data);
 
 } // namespace kavlo

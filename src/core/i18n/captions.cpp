@@ -18,14 +18,14 @@ std::string_view text(int id, int languageIndex)
     return TextTable[static_cast<std::size_t>(id + languageIndex)];
 }
 
-std::string humidityReadout(int sliderPosition, int languageIndex)
+std::string humidityReadout(int percent, int languageIndex)
 {
-    return std::to_string(sliderPosition * 5) + std::string(text(360, languageIndex));
+    return std::to_string(percent) + std::string(text(360, languageIndex));
 }
 
-std::string voltageReadout(int sliderPosition)
+std::string voltageReadout(int percent)
 {
-    return std::to_string(sliderPosition * 5) + " %";
+    return std::to_string(percent) + " %";
 }
 
 std::string filterTimerText(std::uint32_t seconds, int languageIndex)

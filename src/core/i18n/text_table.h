@@ -42,8 +42,9 @@ inline constexpr std::array<std::string_view, kLanguageCount> kLanguageItems{
 std::string_view text(int id, int languageIndex);
 
 // Captions composed of several pieces.
-std::string humidityReadout(int sliderPosition, int languageIndex); // "70 %RH"
-std::string voltageReadout(int sliderPosition);                     // "50 %"
+// The read-outs beside the threshold sliders, of a threshold in percent.
+std::string humidityReadout(int percent, int languageIndex); // "70 %RH"
+std::string voltageReadout(int percent);                     // "50 %"
 std::string filterTimerText(std::uint32_t seconds, int languageIndex);
 std::string versionCaption(std::string_view programVersion, int languageIndex);
 // 190 in master mode without router, 200 otherwise.

@@ -16,6 +16,34 @@ bool namesUnitNetwork(std::string_view name)
     return name.starts_with(kUnitNetworkPrefix);
 }
 
+void storeInRecord(SettingsRecord& record, const IncomingReport& report)
+{
+    const std::uint8_t v = report.byteValue;
+    switch (report.code) {
+    case ParamDeviceMode: record.DeviceMode = v; break;
+    case ParamConnectionType: record.ConnectionType = v; break;
+    case ParamWifiPassword: record.WifiPassword = report.text; break;
+    case ParamSlaveNumber: record.SlaveNumber = v; break;
+    case ParamSlaveIpMode: record.SlaveIpMode = v; break;
+    case ParamSlaveAddress: record.SlaveAddress = report.address; break;
+    case ParamMasterAddress: record.MasterAddress = report.address; break;
+    case ParamWifiChannel: record.WifiChannel = v; break;
+    case ParamWifiSecurity: record.WifiSecurity = v; break;
+    case ParamAllowOff: record.AllowOff = v; break;
+    case ParamFanDirection: record.FanDirection = v; break;
+    case ParamHumiditySensor: record.HumiditySensorOn = v; break;
+    case ParamRelaySensor: record.RelaySensorOn = v; break;
+    case ParamVoltageSensor: record.VoltageSensorOn = v; break;
+    case ParamHumidityThreshold: record.HumidityThreshold = v; break;
+    case ParamVoltageThreshold: record.VoltageThreshold = v; break;
+    case ParamHumidityScenario: record.HumidityScenario = v; break;
+    case ParamGatewayAddress: record.GatewayAddress = report.address; break;
+    case ParamWifiLinkState: record.WifiLinkState = v; break;
+    case ParamMasterLinkState: record.MasterLinkState = v; break;
+    default: break; // the name, timers, serial and scan lines have no field
+    }
+}
+
 void holdUpdate(SettingValues& shown, const FormUpdate& update)
 {
     const SettingRow* row = settingOf(update.code);

@@ -19,6 +19,9 @@ struct FormUpdate {
     bool operator==(const FormUpdate&) const = default;
 };
 
+// Stores the value in the field the code mirrors; codes without a field change nothing.
+void storeInRecord(SettingsRecord& record, const IncomingReport& report);
+
 // What a report from the selected unit changes in the window, given the record after it was
 // stored (a connection type or a network name reads differently for a master and a slave).
 std::vector<FormUpdate> formUpdatesFor(const IncomingReport& report, const SettingsRecord& record);

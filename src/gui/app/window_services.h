@@ -11,7 +11,7 @@ namespace kavlo {
 class LanguageStore;
 
 // What start-up takes from the system it runs on. Each system has its own file defining these
-// (the build compiles one): platform/linux/window_services.cpp, platform/windows/window_services.cpp.
+// (the build compiles one): window_services_linux.cpp, window_services_windows.cpp.
 
 // Where the user's language choice is kept: a settings file on Linux, the registry on Windows.
 std::unique_ptr<LanguageStore> makeUserLanguageStore();

@@ -16,7 +16,8 @@
 namespace kavlo {
 
 // What tells the controller of devices coming and going: a udev monitor of the hidraw subsystem on
-// Linux; none on Windows, where the controller compares enumerations instead.
+// Linux; none on Windows, where the controller compares enumerations instead. One file for each
+// system defines it: device_watch_linux.cpp, device_watch_windows.cpp.
 std::unique_ptr<DeviceWatch> makeSystemDeviceWatch();
 
 // The HID controller of the program: the device list of the system's HID backend (see

@@ -106,12 +106,14 @@ RadioPair FanPage::scenarioPair() const
 void FanPage::showHumidityThreshold()
 {
     m_ui->Label_Humidity_sensor->setText(
-        fromUtf8(humidityReadout(m_ui->TrackBar_Humidity_sensor->value(), m_languageIndex)));
+        fromUtf8(humidityReadout(valueInSlider(m_ui->TrackBar_Humidity_sensor, settingRow(ParamHumidityThreshold)),
+                                 m_languageIndex)));
 }
 
 void FanPage::showVoltageThreshold()
 {
-    m_ui->Label_External_sensor2->setText(fromUtf8(voltageReadout(m_ui->TrackBar_External_sensor2->value())));
+    m_ui->Label_External_sensor2->setText(fromUtf8(
+        voltageReadout(valueInSlider(m_ui->TrackBar_External_sensor2, settingRow(ParamVoltageThreshold)))));
 }
 
 } // namespace kavlo

@@ -1,4 +1,4 @@
-#include "core/app/instance_guard.h"
+#include "platform/linux/instance_guard_posix.h"
 
 #include <cerrno>
 #include <optional>

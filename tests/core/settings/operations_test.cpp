@@ -1,8 +1,8 @@
 #include "core/settings/operations.h"
 
 #include "core/device/param_codes.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 

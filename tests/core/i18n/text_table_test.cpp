@@ -282,8 +282,8 @@ TEST(Captions, ComposedInOtherLanguages)
     EXPECT_EQ(filterTimerText(seconds, kRu), "Дни: 01    Часы: 10    Минуты: 17    Секунды: 36");
     EXPECT_EQ(filterTimerText(0, kFi), "Päivät: 00    Tunnit: 00    Minuutit: 00    Sekunnit: 00");
     EXPECT_EQ(filterTimerText(0xFFFFFF, kZh), "天：194    小时：04    分钟：20    秒：15");
-    EXPECT_EQ(humidityReadout(12, kDe), "60 %RF");
-    EXPECT_EQ(humidityReadout(16, kZh), "80 %RH");
+    EXPECT_EQ(humidityReadout(60, kDe), "60 %RF");
+    EXPECT_EQ(humidityReadout(80, kZh), "80 %RH");
     EXPECT_EQ(versionCaption("1.0.0", kUk), "Версія: 1.0.0");
     EXPECT_EQ(versionCaption("1.0.0", kFi), "Versio: 1.0.0");
 }

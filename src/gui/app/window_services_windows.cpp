@@ -1,17 +1,9 @@
 #include "gui/app/window_services.h"
 
-#include "gui/device/hidapi_controller.h"
 #include "platform/windows/program_version.h"
 #include "platform/windows/registry_language_store.h"
 
 namespace kavlo {
-
-std::unique_ptr<DeviceWatch> makeSystemDeviceWatch()
-{
-    // No watch: the controller compares the HID enumeration with its list once a second, the
-    // same comparison the command line makes.
-    return nullptr;
-}
 
 std::unique_ptr<LanguageStore> makeUserLanguageStore()
 {

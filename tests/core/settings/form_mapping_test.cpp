@@ -3,11 +3,12 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
-#include "recording_sink.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 
 namespace kavlo {
 namespace {
@@ -170,6 +171,37 @@ const UnitValues kUnits[] = {
              1, 0, 0, 1, 1, 45, 10, 1),
      300, 600, 900},
 };
+
+TEST(StoreInRecord, EachCodeWritesItsOwnField)
+{
+    SettingsRecord record;
+    const auto store = [&record]<class T>(std::uint8_t code, T IncomingReport::*member, std::type_identity_t<T> value) {
+        IncomingReport report;
+        report.code = code;
+        report.*member = value;
+        storeInRecord(record, report);
+    };
+    store(ParamDeviceMode, &IncomingReport::byteValue, 1);
+    store(ParamConnectionType, &IncomingReport::byteValue, 2);
+    store(ParamWifiName, &IncomingReport::text, "Net");
+    store(ParamWifiPassword, &IncomingReport::text, "pass");
+    store(ParamMasterAddress, &IncomingReport::address, std::string("\x0A\x00\x00\x01", 4));
+    store(ParamWifiSecurity, &IncomingReport::byteValue, '4');
+    store(ParamHumidityThreshold, &IncomingReport::byteValue, 20);
+    store(ParamNightTimer, &IncomingReport::seconds, 60);
+    store(ParamMasterLinkState, &IncomingReport::byteValue, 7);
+
+    SettingsRecord expected;
+    expected.DeviceMode = 1;
+    expected.ConnectionType = 2;
+    expected.WifiPassword = "pass";
+    expected.MasterAddress = std::string("\x0A\x00\x00\x01", 4);
+    expected.WifiSecurity = '4';
+    expected.HumidityThreshold = 20;
+    expected.MasterLinkState = 7;
+    // The name and the timers have no field: they pass straight to the window.
+    EXPECT_EQ(record, expected);
+}
 
 TEST(FormMapping, WhatAUnitReportsIsWhatAnUntouchedApplySendsBack)
 {

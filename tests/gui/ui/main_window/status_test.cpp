@@ -1,5 +1,5 @@
 // The once-a-second status poll and the maintenance buttons, against a simulated unit.
-#include "window/unit_wire.h"
+#include "gui/ui/main_window/unit_wire.h"
 
 #include "gui/ui/window_style.h"
 

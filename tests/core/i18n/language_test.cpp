@@ -75,8 +75,8 @@ TEST(Captions, ComposedPieces)
     EXPECT_EQ(filterTimerText(9, kEnglish), "Days: 00    Hours: 00    Minutes: 00    Seconds: 09");
     EXPECT_EQ(filterTimerText(0x01E240, kEnglish), "Days: 01    Hours: 10    Minutes: 17    Seconds: 36");
     EXPECT_EQ(filterTimerText(0xFFFFFF, kEnglish), "Days: 194    Hours: 04    Minutes: 20    Seconds: 15");
-    EXPECT_EQ(humidityReadout(12, kEnglish), "60 %RH");
-    EXPECT_EQ(voltageReadout(20), "100 %");
+    EXPECT_EQ(humidityReadout(60, kEnglish), "60 %RH");
+    EXPECT_EQ(voltageReadout(100), "100 %");
     EXPECT_EQ(versionCaption("1.0.0", kEnglish), "Version: 1.0.0");
     EXPECT_EQ(passwordCaptionId(true, true), 190);
     EXPECT_EQ(passwordCaptionId(true, false), 200);

@@ -3,7 +3,7 @@
 #include "core/device/hid_controller.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_model.h"
-#include "virtual_clock.h"
+#include "support/virtual_clock.h"
 
 #include <algorithm>
 #include <cstdint>

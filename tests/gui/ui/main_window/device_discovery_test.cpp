@@ -1,5 +1,5 @@
 // Finding the units, numbering and selecting them, and what the window shows with none.
-#include "device_test_support.h"
+#include "gui/ui/main_window/device_test_support.h"
 #include "support/window_controls.h"
 #include "support/form_harness.h"
 #include "support/sim_harness.h"

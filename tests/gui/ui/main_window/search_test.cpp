@@ -1,6 +1,6 @@
 // The network search through the window: the button, the scan replies and the two timers,
 // driven by calling the tick handlers. The timing itself is covered on a virtual clock elsewhere.
-#include "window/unit_wire.h"
+#include "gui/ui/main_window/unit_wire.h"
 
 namespace kavlo::test {
 namespace {

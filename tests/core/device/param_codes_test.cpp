@@ -2,7 +2,7 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
-#include "opening_forms.h"
+#include "support/opening_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Wi-Fi tab as role and connection type choose it, and the small rules of its fields.
-#include "device_test_support.h"
+#include "gui/ui/main_window/device_test_support.h"
 #include "support/form_harness.h"
 
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +148,9 @@ TEST(ScanLine, TheNameEndsWhereTheModulesFieldsFollow)
 TEST(ScanLine, NamesAreShownAsUtf8OrOneCharacterPerByte)
 {
     const std::string tail = "\",-60,\"f4:f2:6d:de:ad:01\",9)\r\n";
-    EXPECT_EQ(scannedNetworkName(scanReport("+CWLAP:(3,\"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC" + tail)),
+    EXPECT_EQ(unitText(extractNetworkName(scanReport("+CWLAP:(3,\"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC" + tail))),
               (UnitText{"K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC", "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC"}));
-    EXPECT_EQ(scannedNetworkName(scanReport("+CWLAP:(0,\"Caf\xE9\",x" + tail)),
+    EXPECT_EQ(unitText(extractNetworkName(scanReport("+CWLAP:(0,\"Caf\xE9\",x" + tail))),
               (UnitText{"Caf\xE9\",x", "Caf\xC3\xA9\",x"}));
 }
 

@@ -1,6 +1,5 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
-#include "core/settings/settings_record.h"
 
 #include <gtest/gtest.h>
 
@@ -93,51 +92,13 @@ TEST(DecodeReport, ReportsShortOfTheirValueAreTreatedAsNeverArrived)
         EXPECT_FALSE(decodeReport(c.data)) << c.what;
 }
 
-TEST(StoreInRecord, EachCodeWritesItsOwnField)
-{
-    SettingsRecord record;
-    auto store = [&](std::initializer_list<int> bytes) {
-        auto decoded = decodeReport(report(bytes));
-        ASSERT_TRUE(decoded);
-        storeInRecord(record, *decoded);
-    };
-    store({ParamDeviceMode, 1, 1});
-    store({ParamConnectionType, 1, 2});
-    store({ParamWifiName, 4, 'N', 'e', 't'});
-    store({ParamWifiPassword, 8, 'p', 'a', 's', 's'});
-    store({ParamMasterAddress, 4, 10, 0, 0, 1});
-    store({ParamWifiSecurity, 1, '4'});
-    store({ParamHumidityThreshold, 1, 20});
-    store({ParamNightTimer, 3, 0, 0, 60});
-    store({ParamMasterLinkState, 1, 7});
-
-    SettingsRecord expected;
-    expected.DeviceMode = 1;
-    expected.ConnectionType = 2;
-    expected.WifiPassword = "pass";
-    expected.MasterAddress = std::string("\x0A\x00\x00\x01", 4);
-    expected.WifiSecurity = '4';
-    expected.HumidityThreshold = 20;
-    expected.MasterLinkState = 7;
-    // The name and the timers have no field: they pass straight to the window.
-    EXPECT_EQ(record, expected);
-}
-
-TEST(DisplayTexts, TimeAndSliderConversions)
+TEST(DisplayTexts, TimeOfADuration)
 {
     EXPECT_EQ(timeText(0), "00:00");
     EXPECT_EQ(timeText(5400), "01:30");
     EXPECT_EQ(timeText(90000), "01:00"); // 25 hours: whole days are not shown
     EXPECT_EQ(timeText(86399), "23:59");
     EXPECT_EQ(timeText(16777215), "04:20");
-
-    EXPECT_EQ(sliderPosition(70, 8, 16), 14);
-    EXPECT_EQ(sliderPosition(52, 1, 20), 10);
-    EXPECT_EQ(sliderPosition(53, 1, 20), 11);
-    EXPECT_EQ(sliderPosition(20, 8, 16), 8);
-    EXPECT_EQ(sliderPosition(100, 8, 16), 16);
-    EXPECT_EQ(sliderPosition(255, 1, 20), 20);
-    EXPECT_EQ(sliderPosition(0, 1, 20), 1);
 }
 
 TEST(ExtractNetworkName, TakesTheTextBetweenTheFirstCommaQuoteAndQuoteComma)

@@ -1,6 +1,6 @@
 // Reports of the selected unit: what each one stores and shows, which request follows it, and
 // the whole read of a simulated unit.
-#include "device_test_support.h"
+#include "gui/ui/main_window/device_test_support.h"
 #include "support/window_controls.h"
 #include "support/form_harness.h"
 #include "support/sim_harness.h"

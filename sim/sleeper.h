@@ -4,7 +4,8 @@
 
 namespace kavlo {
 
-// The fixed blocking pauses between writes. Tests put in one that records instead of waiting.
+// The time a write takes on a simulated USB bus, spent blocking as a real write does; the
+// benchmarks that stand in for a program pause with it too. Tests put in one that records.
 class Sleeper {
 public:
     virtual ~Sleeper() = default;

@@ -1,4 +1,4 @@
-#include "core/settings/sleeper.h"
+#include "sim/sleeper.h"
 
 #include <thread>
 

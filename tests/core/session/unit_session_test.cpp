@@ -2,10 +2,10 @@
 
 #include "core/device/param_codes.h"
 #include "core/settings/operations.h"
-#include "fake_unit.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
-#include "virtual_clock.h"
+#include "support/fake_unit.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
+#include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The two "Apply/Save" buttons, checked against what a simulated unit received.
 #include "support/window_controls.h"
-#include "window/unit_wire.h"
+#include "gui/ui/main_window/unit_wire.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
-#include "opening_forms.h"
-#include "recording_sink.h"
+#include "support/opening_forms.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +204,9 @@ TEST(SettingTable, WhatAControlHoldsAfterAReport)
         {ParamHumidityThreshold, 20, {true, 40}},     // the slider's end
         {ParamHumidityThreshold, 100, {true, 80}},
         {ParamVoltageThreshold, 52, {true, 50}},
+        {ParamVoltageThreshold, 53, {true, 55}},      // halfway rounds up
+        {ParamVoltageThreshold, 255, {true, 100}},
+        {ParamVoltageThreshold, 0, {true, 5}},
         {ParamWifiSecurity, '0', {true, '0'}},
         {ParamWifiSecurity, 'X', {}},                 // the list keeps what it shows
         {ParamDeviceMode, 7, {}},
