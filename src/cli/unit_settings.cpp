@@ -34,33 +34,15 @@ Json jsonOf(const SettingRow& row, const SettingValue& value)
     return settingText(row, value);
 }
 
-// A line end, ESC or another control character in a name or password would reach the unit's
-// Wi-Fi module as it is; no network name or passphrase holds one.
-bool hasControlCharacter(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
-            return true;
-    }
-    return false;
-}
-
 // The problem with one setting's value, naming it; a secret is never repeated.
 std::optional<std::string> problemOf(const std::string& name, const Json& value, int language)
 {
     const SettingRow* row = findSetting(name);
     if (!row)
         return "unknown key: " + printable(name);
-    if (row->kind == SettingKind::Text && value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        if (hasControlCharacter(text))
-            return name + ": control characters (a line end, a tab, ESC, ...) cannot be sent to the unit";
-        if (isSecretKey(name) && text == kMaskedPassword)
-            return name + ": \"" + std::string(kMaskedPassword) +
-                   "\" stands for a hidden password in what earlier versions printed; it is not one";
-    }
+    if (isSecretKey(name) && value.is_string() && value.get_ref<const std::string&>() == kMaskedPassword)
+        return name + ": \"" + std::string(kMaskedPassword) +
+               "\" stands for a hidden password in what earlier versions printed; it is not one";
     const auto parsed = valueOf(*row, value);
     if (!parsed) {
         const std::string shown = isSecretKey(name) ? std::string("the value")
@@ -70,7 +52,8 @@ std::optional<std::string> problemOf(const std::string& name, const Json& value,
         return name + ": " + shown + " is out of range (" + limitText(*row) + ")";
     }
     if (const SettingStop stop = validateSetting(*row, *parsed))
-        return stopText(stop, language) + " (" + limitText(*row) + ")";
+        return stopText(stop, language) +
+               (stop.reason == StopReason::ControlCharacter ? std::string() : " (" + limitText(*row) + ")");
     return std::nullopt;
 }
 
@@ -98,8 +81,12 @@ Json settingsOf(const UnitView& view)
     Json settings = Json::object();
     for (const SettingRow& row : settingRows()) {
         const SettingValue* value = view.shown.find(row.code);
-        // A choice the unit holds without a word is one no control shows.
-        if (value && !validateSetting(row, *value))
+        if (!value)
+            continue;
+        // A choice the unit holds without a word is one no control shows; a name with a control
+        // character the window shows as it is, and refuses to send back.
+        const SettingStop stop = validateSetting(row, *value);
+        if (!stop || stop.reason == StopReason::ControlCharacter)
             settings[std::string(row.key)] = jsonOf(row, *value);
     }
     return settings;

@@ -1,5 +1,6 @@
 #include "cli/wording.h"
 
+#include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
 
 #include <algorithm>
@@ -49,17 +50,14 @@ std::string printable(std::string_view text)
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += escape(byte);
-        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            // U+0080 to U+009F, the second set of control characters, in UTF-8.
-            shown += escape(next);
-            ++i;
-        } else {
+        const std::size_t control = controlCharacterAt(text, i);
+        if (control == 0) {
             shown.push_back(text[i]);
+            continue;
         }
+        // U+0080 to U+009F is shown by its code, the second of its two bytes in UTF-8.
+        i += control - 1;
+        shown += escape(static_cast<unsigned char>(text[i]));
     }
     return shown;
 }

@@ -200,14 +200,21 @@ TEST_F(Faults, EachEndsInItsClearErrorWithNothingHalfSentAndNoFileDamaged)
                       kExitRefused, "wifi_password", Wire::NoWrite, {}});
     faults.push_back({"the mask as a password to set", {"set", "wifi_password=********"}, {}, kExitRefused,
                       "wifi_password", Wire::NoWrite, {}});
+    const std::string controlRefused = ": The Wi-Fi network name and password cannot hold control characters";
     faults.push_back({"NUL in a name",
                       {"apply", "-"},
                       [this] { answer = R"({"format":1,"model":"Calyx","settings":{"wifi_name":"Farm\u0000Net"}})"; },
-                      kExitRefused, "wifi_name: control characters", Wire::NoWrite, {}});
-    faults.push_back({"ESC in a name", {"set", "wifi_name=Farm\x1b[2J"}, {}, kExitRefused, "wifi_name: control characters",
+                      kExitRefused, "wifi_name" + controlRefused, Wire::NoWrite, {}});
+    faults.push_back({"ESC in a name", {"set", "wifi_name=Farm\x1b[2J"}, {}, kExitRefused, "wifi_name" + controlRefused,
                       Wire::NoWrite, {}});
     faults.push_back({"a line end in a password", {"set", "wifi_password=s3cret-pass\nx"}, {}, kExitRefused,
-                      "wifi_password: control characters", Wire::NoWrite, {}});
+                      "wifi_password" + controlRefused, Wire::NoWrite, {}});
+    // What the unit already holds is not sent back with a control character either; `show` prints it.
+    faults.push_back({"another Wi-Fi setting while the unit holds a name with a line end",
+                      {"set", "wifi_channel=6"},
+                      [this] { unit.setValue(ParamWifiName, std::string("Farm\nNet")); },
+                      kExitRefused, "wifi_name" + controlRefused, Wire::NoWrite,
+                      [this] { EXPECT_NE(run({"show"}).out.find(": Farm\\x0aNet\n"), std::string::npos); }});
     faults.push_back({"a password read back otherwise",
                       {"set", "wifi_password=s3cret-pass"},
                       [this] {

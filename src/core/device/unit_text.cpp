@@ -82,6 +82,24 @@ std::string displayText(std::string_view bytes)
     return isUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
 }
 
+std::size_t controlCharacterAt(std::string_view text, std::size_t at)
+{
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (byte < 0x20 || byte == 0x7F)
+        return 1;
+    const auto next = at + 1 < text.size() ? static_cast<std::uint8_t>(text[at + 1]) : 0u;
+    return byte == 0xC2 && next >= 0x80 && next <= 0x9F ? 2 : 0;
+}
+
+bool hasControlCharacter(std::string_view bytes)
+{
+    const std::string shown = displayText(bytes);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (controlCharacterAt(shown, i) != 0)
+            return true;
+    return false;
+}
+
 UnitText unitText(std::string_view bytes)
 {
     return {std::string(bytes), displayText(bytes)};

@@ -17,6 +17,15 @@ bool isUtf8(std::string_view bytes);
 // Appends the UTF-8 of one code point; a surrogate or a point above U+10FFFF becomes U+FFFD.
 void appendUtf8(char32_t point, std::string& text);
 
+// The bytes of the control character that starts at position at of UTF-8 text: 1 for U+0000 to
+// U+001F and DEL, 2 for U+0080 to U+009F; 0 where none starts.
+std::size_t controlCharacterAt(std::string_view text, std::size_t at);
+
+// Whether bytes from or for the unit, read as displayText() shows them, hold a control character
+// (a line end, a tab, ESC, ...). No network name or passphrase holds one, and the unit's Wi-Fi
+// module would take it as it is.
+bool hasControlCharacter(std::string_view bytes);
+
 // UTF-8 of bytes read one character per byte (Latin-1).
 std::string latin1ToUtf8(std::string_view bytes);
 

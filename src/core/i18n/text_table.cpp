@@ -935,6 +935,26 @@ const std::array<const char*, kTextCount> TextTable{{
     "Stäng det och försök igen.",
     "Laite on toisen ohjelman käytössä (toisen käyttäjän tai sudolla käynnistetyn). Sulje se ja "
     "yritä uudelleen.",
+    // 800
+    "Имя сети Wi-Fi и пароль не могут содержать управляющие символы (перевод строки, табуляцию, "
+    "ESC и т. п.).",
+    "The Wi-Fi network name and password cannot hold control characters (a line end, a tab, ESC, "
+    "...).",
+    "Wi-Fi网络名称和密码不能包含控制字符（换行符、制表符、ESC等）。",
+    "Назва мережі Wi-Fi і пароль не можуть містити керівних символів (кінець рядка, табуляцію, "
+    "ESC тощо).",
+    "WLAN-Name und WLAN-Passwort dürfen keine Steuerzeichen enthalten (Zeilenumbruch, Tabulator, "
+    "ESC usw.).",
+    "Navnet på Wi-Fi-netværket og adgangskoden må ikke indeholde kontroltegn (linjeskift, "
+    "tabulator, ESC osv.).",
+    "Nazwa sieci Wi-Fi i hasło nie mogą zawierać znaków sterujących (końca wiersza, tabulatora, "
+    "ESC itp.).",
+    "Navnet på Wi-Fi-nettverket og passordet kan ikke inneholde kontrolltegn (linjeskift, "
+    "tabulator, ESC osv.).",
+    "Namnet på Wi-Fi-nätverket och lösenordet får inte innehålla styrtecken (radbrytning, tabb, "
+    "ESC osv.).",
+    "Wi-Fi-verkon nimessä ja salasanassa ei saa olla ohjausmerkkejä (rivinvaihto, sarkain, ESC "
+    "jne.).",
 }};
 
 } // namespace kavlo

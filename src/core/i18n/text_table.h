@@ -28,7 +28,8 @@ inline constexpr int kMessageNoUnit = 760;        // an action needs a unit and 
 inline constexpr int kMessageBytesPerLetter = 770; // what a byte limit means for letters beyond A-Z
 inline constexpr int kMessagePasswordBytes = 780;  // ... and the password's byte limit beside its characters
 inline constexpr int kMessageUnitInUse = 790;     // another program drives the unit
-inline constexpr int kMessageCount = 80;
+inline constexpr int kMessageControlCharacter = 800; // a network name or password holds one
+inline constexpr int kMessageCount = 81;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

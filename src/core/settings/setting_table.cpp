@@ -150,6 +150,8 @@ SettingStop checkValue(const SettingRow& row, const SettingValue& value, WifiLay
     case K::Text: {
         if (!bytes)
             return noValue;
+        if (hasControlCharacter(*bytes))
+            return {row.code, StopReason::ControlCharacter};
         const int characters = characterCount(*bytes);
         if (static_cast<int>(bytes->size()) > row.text.maxBytes || characters > row.text.maxCharacters)
             return {row.code, StopReason::TooLong};
@@ -401,6 +403,8 @@ std::string stopMessage(const SettingStop& stop, int languageIndex)
     switch (stop.reason) {
     case StopReason::TooShort: return std::string(text(row->text.tooShortMessage, languageIndex));
     case StopReason::TooLong: return std::string(text(row->text.tooLongMessage, languageIndex));
+    case StopReason::ControlCharacter:
+        return std::string(text(kMessageControlCharacter, languageIndex));
     case StopReason::NoValue:
     case StopReason::None: break;
     }

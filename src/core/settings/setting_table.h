@@ -184,9 +184,10 @@ std::optional<int> parseTimeOfDay(std::string_view text);
 // What stops an apply before anything is sent.
 enum class StopReason : std::uint8_t {
     None,
-    NoValue,  // a setting the apply takes has no value, or one its control could not hold
-    TooShort, // a text below its minimum
-    TooLong,  // a text beyond what the unit takes
+    NoValue,          // a setting the apply takes has no value, or one its control could not hold
+    TooShort,         // a text below its minimum
+    TooLong,          // a text beyond what the unit takes
+    ControlCharacter, // a text holding a line end, a tab, ESC, ...
 };
 struct SettingStop {
     std::uint8_t code = 0;
@@ -200,8 +201,9 @@ struct SettingStop {
 SettingStop validateWifi(const SettingValues& form);
 SettingStop validateFan(const SettingValues& form);
 
-// The check of one value on its own: its kind and its limits, but not the minimum of a text, which
-// depends on the role and connection type. validateWifi and validateFan make the same check.
+// The check of one value on its own: its kind, its limits and a text's characters, but not the
+// minimum of a text, which depends on the role and connection type. validateWifi and validateFan
+// make the same check.
 SettingStop validateSetting(const SettingRow& row, const SettingValue& value);
 
 // The text of a stop, as the window shows it; "" for no stop.

@@ -116,6 +116,20 @@ TEST(Validate, WifiChecksByRoleAndConnection)
          stop(ParamWifiPassword, S::TooLong)},
         {"a router's password of 61 bytes", withRouter(0, "n", repeated(kCyrillic, 30) + "p"),
          stop(ParamWifiPassword, S::TooLong)},
+        // What would reach the unit's Wi-Fi module as it is, where it is not taken.
+        {"a tab in a name", withRouter(1, "Farm\tHouse", ""), stop(ParamWifiName, S::ControlCharacter)},
+        {"ESC in a name the master does not join", master("\x1b[2J", "12345678"),
+         stop(ParamWifiName, S::ControlCharacter)},
+        {"a line end ending a password", master("n", "12345678\n"),
+         stop(ParamWifiPassword, S::ControlCharacter)},
+        {"DEL in a router's password", withRouter(0, "n", "pass\x7Fword"),
+         stop(ParamWifiPassword, S::ControlCharacter)},
+        {"U+0085 in a name", slaveAlone("Farm\xC2\x85", ""), stop(ParamWifiName, S::ControlCharacter)},
+        {"the same byte from an older program, one letter", slaveAlone("Farm\x85", ""),
+         stop(ParamWifiName, S::ControlCharacter)},
+        {"U+00A0 and U+2028 are no control characters", slaveAlone("Farm\xC2\xA0\xE2\x80\xA8", ""), {}},
+        {"a control character in an open network's password", master("n", "\t", '0'),
+         stop(ParamWifiPassword, S::ControlCharacter)},
     };
     for (const WifiCase& c : cases)
         EXPECT_EQ(validateWifi(c.form), c.expected) << c.what;
@@ -181,6 +195,8 @@ TEST(Validate, StopsInTheWindowsWords)
         {{ParamWifiPassword, StopReason::TooShort}, 4, std::string(text(580, 4))},
         {{ParamWifiName, StopReason::TooLong}, kEnglish, std::string(text(kMessageNameTooLong, kEnglish))},
         {{ParamWifiPassword, StopReason::TooLong}, 0, std::string(text(kMessagePasswordTooLong, 0))},
+        {{ParamWifiPassword, StopReason::ControlCharacter}, kEnglish,
+         "The Wi-Fi network name and password cannot hold control characters (a line end, a tab, ESC, ...)."},
         {{ParamWifiChannel, StopReason::NoValue}, kEnglish, "Please choose a value for: Wi-Fi channel"},
         {{ParamNightTimer, StopReason::NoValue}, 4, "Bitte einen Wert wählen für: " + std::string(text(460, 4))},
         {{}, kEnglish, ""},

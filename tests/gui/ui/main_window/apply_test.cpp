@@ -107,6 +107,8 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
     };
     const char* const kName = "The length of name of Wi-Fi must be 1 - 32 bytes (letters outside A-Z take 2 to 4 bytes each)";
     const char* const kPassword = "The length of password must be 8 - 60 characters within 60 bytes (letters outside A-Z take 2 to 4 bytes each)";
+    const char* const kControl =
+        "The Wi-Fi network name and password cannot hold control characters (a line end, a tab, ESC, ...).";
     const Case cases[] = {
         {"master, router, no name", true, true, "", "12345678", 3, kName},
         {"master, router, any password", true, true, "Net", "", 3, nullptr},
@@ -117,6 +119,9 @@ TEST(WindowWifiApply, ChecksByRoleAndConnection)
         {"slave, router, no name", false, true, "", "12345678", 3, kName},
         {"slave, no router, no name, short password", false, false, "", "1", 3, kName},
         {"slave, no router, short password", false, false, "Net", "1", 3, nullptr},
+        {"master, router, a tab in the name", true, true, "Net\tHouse", "", 3, kControl},
+        {"master, no router, a line end in the password", true, false, "Net", "12345678\n", 3, kControl},
+        {"slave, router, ESC in the password", false, true, "Net", "\x1b[2J", 3, kControl},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
