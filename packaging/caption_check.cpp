@@ -29,6 +29,7 @@ class PrintingNotifier final : public kavlo::Notifier {
 
 int main(int argc, char* argv[])
 {
+    kavlo::selectTextEngine();
     QApplication application(argc, argv);
     kavlo::applyProgramLook();
     const QString family = kavlo::windowFontFamily();
@@ -49,10 +50,10 @@ int main(int argc, char* argv[])
             ++misfits;
         }
     }
-    // The layout is measured for Tahoma; another font may fit today's captions by chance.
-    const bool tahoma = family == QStringLiteral("Tahoma");
+    // The layout is measured for Wine's Tahoma; another font may fit today's captions by chance.
+    const bool tahoma = family == kavlo::kWindowFontFamily;
     if (!tahoma)
-        std::cout << "the window is not drawn in Tahoma, the font its layout is measured for\n";
+        std::cout << "the window is not drawn in Wine's Tahoma, the font its layout is measured for\n";
     if (misfits)
         std::cout << misfits << " captions do not fit\n";
     else

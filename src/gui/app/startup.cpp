@@ -81,6 +81,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
         return 2;
     }
     g_previousMessageHandler = qInstallMessageHandler(onStartingMessage);
+    selectTextEngine();
     QApplication application(argc, argv);
     qInstallMessageHandler(g_previousMessageHandler);
     QApplication::setApplicationName(QStringLiteral("KAVLO RX 4"));

@@ -1,8 +1,10 @@
 #include "gui/ui/window_style.h"
 
+#include "gui/ui/font_names.h"
 #include "gui/ui/icon_pixels.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -61,16 +63,43 @@ QColor backgroundColour(const QWidget* widget)
     return widget->palette().color(QPalette::Active, widget->backgroundRole());
 }
 
+namespace {
+
+// The regular face of Wine's Tahoma: inside the program on Windows, which has no such file; from
+// the system's fonts-wine elsewhere.
+QByteArray windowFaceFile()
+{
+#ifdef _WIN32
+    QFile file(QStringLiteral(":/kavlo/window-face.ttf"));
+#else
+    QFile file(QStringLiteral(KAVLO_WINDOW_FACE_FILE));
+#endif
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void selectTextEngine()
+{
+#ifdef _WIN32
+    // Windows' own engine rounds every letter to whole pixels, up to 7 % wider at the window's
+    // size than the widths the pages are laid out for; Qt's FreeType engine draws as on Linux.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
+}
+
 QString windowFontFamily()
 {
     static const QString family = [] {
+        // Only the regular face, under a family of the program's own: the bold is made from it on
+        // every system. A system's Tahoma comes with a bold face of its own, up to a quarter wider.
+        const QByteArray face = withFamilyName(windowFaceFile(), kWindowFontFamily);
+        if (!face.isEmpty() && QFontDatabase::addApplicationFontFromData(face) >= 0
+            && QFontDatabase::families().contains(kWindowFontFamily))
+            return kWindowFontFamily;
         const QString tahoma = QStringLiteral("Tahoma");
         if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
-            return tahoma;
-        // Only the regular face: the bold one of this set draws wide, thin letters at the window's
-        // small sizes, while a bold made from the regular face reads like the real thing.
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
-        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(tahoma, Qt::CaseInsensitive))
             return tahoma;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
@@ -82,6 +111,9 @@ void applyProgramLook()
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font(windowFontFamily());
     font.setPixelSize(11);
+    // Letters at their own widths, only their heights fitted to the pixels: what the pages'
+    // widths are measured with, whatever the desktop's setting.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     QApplication::setFont(font);
 }
 

@@ -20,8 +20,15 @@ QColor backgroundColour(const QWidget* widget);
 // One of the program's icons, "kavlo" or "reveal", at every size it was drawn in at build time.
 QIcon builtInIcon(const QString& name);
 
-// The family of the window's font: Tahoma, loaded from the Wine font files when the system has
-// none, otherwise the system's sans serif. Needs a QGuiApplication.
+// The family the window's font is registered under: Wine's Tahoma, its regular face only.
+inline const QString kWindowFontFamily = QStringLiteral("KAVLO RX 4 Tahoma");
+
+// Call before the QApplication is made: on Windows, Qt's FreeType engine draws the text, as on
+// Linux (the user's own choice of a platform stays).
+void selectTextEngine();
+
+// The family of the window's font: kWindowFontFamily, loaded from Wine's Tahoma; without it the
+// system's Tahoma, otherwise the system's sans serif. Needs a QGuiApplication.
 QString windowFontFamily();
 
 // The look the window is laid out for: the Fusion style and the window's font at 11 pixels.
