@@ -1,3 +1,7 @@
+# The runner that starts the Windows programs of the build and its tests under Wine.
+add_test(NAME windows_wine_run COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/wine_run_test
+                                       ${PROJECT_SOURCE_DIR}/cmake/wine-run)
+
 # The window's sources as the Windows build compiles them, and all they include from src/, hold
 # nothing only Linux has. Checked where the suite runs, as Qt for Windows is not at hand here.
 get_property(window_sources GLOBAL PROPERTY KAVLO_WINDOWS_WINDOW_SOURCES)

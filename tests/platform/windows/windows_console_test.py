@@ -56,7 +56,20 @@ def environment(locale):
     return env
 
 
+# Wine's client losing its server while a process starts, before the program runs (thread 0).
+LOST_SERVER = "wine client error:0:"
+
+
 def on_console(command, locale, cwd):
+    for _ in range(3):
+        shown, written, status = on_console_once(command, locale, cwd)
+        if LOST_SERVER not in written:
+            break
+        print("Wine lost its server as the program started; starting it again", flush=True)
+    return shown, written, status
+
+
+def on_console_once(command, locale, cwd):
     """What a console on a terminal shows of the command at its end, what was written to it on
     the way (a line that a carriage return started again included), and the exit status."""
     master, slave = pty.openpty()
@@ -91,8 +104,12 @@ def on_console(command, locale, cwd):
 
 
 def on_pipe(command, locale, cwd):
-    done = subprocess.run([WINE] + command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, env=environment(locale), cwd=cwd, timeout=120)
+    for _ in range(3):
+        done = subprocess.run([WINE] + command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=environment(locale), cwd=cwd, timeout=120)
+        if LOST_SERVER.encode() not in done.stdout:
+            break
+        print("Wine lost its server as the program started; starting it again", flush=True)
     # A pipe gets the text as a Windows file does, with CR LF at the ends of lines.
     return done.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n"), done.returncode
 
