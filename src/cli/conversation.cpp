@@ -193,6 +193,9 @@ void Conversation::requireUnit() const
     if (m_inUse)
         throw Failure(kExitNoUnit,
                       "unit " + std::to_string(m_number) + ": " + std::string(text(kMessageUnitInUse, m_env.language)));
+    if (m_timedOut)
+        throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + ": " +
+                                       std::string(text(kMessageWriteTimedOut, m_env.language)));
 }
 
 void Conversation::requireWritesTaken()

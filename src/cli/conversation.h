@@ -88,6 +88,7 @@ private:
     bool filterTimerShown() const override { return true; }
     void writeFailed() override { ++m_failedWrites; }
     void unitInUse() override { m_inUse = true; }
+    void writeTimedOut() override { m_timedOut = true; }
 
     // Runs the loop until done holds or limit passes; true when done holds. A stop asked
     // meanwhile ends the command (see the class).
@@ -105,6 +106,7 @@ private:
     bool m_changing = false;
     bool m_finished = false;
     bool m_inUse = false;
+    bool m_timedOut = false;
     std::uint64_t m_unitId = 0;
     UnitModel m_model = UnitModel::Calyx;
     int m_number = 0;

@@ -1,5 +1,6 @@
 #include "core/device/backend_device_list.h"
 
+#include "core/device/device_writer.h"
 #include "core/device/frames.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ class BackendDevice final : public HidDevice {
 public:
     using TakeLock = std::function<std::unique_ptr<DeviceLock>()>;
 
-    BackendDevice(HidDeviceInfo info, std::optional<ReportLengths> lengths, std::unique_ptr<HidHandle> writeHandle,
+    BackendDevice(HidDeviceInfo info, std::optional<ReportLengths> lengths, std::shared_ptr<HidHandle> writeHandle,
                   bool open, TakeLock takeLock = {})
         : m_info(std::move(info)),
           m_lengths(lengths.value_or(ReportLengths{})),
@@ -20,7 +21,7 @@ public:
     {
     }
 
-    ~BackendDevice() override { stopReader(); }
+    ~BackendDevice() override { stopThreads(); }
 
     BackendDevice(const BackendDevice&) = delete;
     BackendDevice& operator=(const BackendDevice&) = delete;
@@ -36,43 +37,78 @@ public:
 
     bool writeFile(std::span<const std::uint8_t> report) override
     {
-        if (!m_writeHandle || report.size() < std::size_t{kMinReportLength} ||
-            report.size() > std::size_t{kMaxReportLength})
-            return false;
-        // Reading takes nothing from anyone; writing takes the unit for this program until it
-        // gives it back.
-        if (!m_lock && m_takeLock) {
-            m_lock = m_takeLock();
-            m_inUse = !m_lock;
-            if (m_inUse)
-                return false;
-        }
-        return m_writeHandle->write(report);
+        return writable(report) && takeUnit() && m_writeHandle->write(report);
     }
+
+    void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done) override
+    {
+        if (!m_writer) {
+            HidDevice::writeReports(std::move(reports), std::move(done));
+            return;
+        }
+        // Taking the unit does not wait, so it stays on this thread; only the write may.
+        if (!takeUnit()) {
+            done(false);
+            return;
+        }
+        const auto before = reports.size();
+        std::erase_if(reports, [this](const auto& report) { return !writable(report); });
+        const bool allWritable = reports.size() == before;
+        m_writer->write(std::move(reports),
+                        [allWritable, done = std::move(done)](bool taken) { done(taken && allWritable); });
+    }
+
+    bool writing() const override { return m_writer && m_writer->busy(); }
 
     bool inUse() const override { return m_inUse; }
     void releaseWriting() override { m_lock.reset(); }
 
     const HidDeviceInfo& info() const { return m_info; }
+    const std::shared_ptr<HidHandle>& writeHandle() const { return m_writeHandle; }
     bool numbered() const { return m_lengths.numbered; }
 
     void setReader(std::shared_ptr<DeviceReader> reader) { m_reader = std::move(reader); }
-    void stopReader()
+    void setWriter(std::unique_ptr<DeviceWriter> writer) { m_writer = std::move(writer); }
+    // Ends the threads of the device; a write the unit still holds is left to end on its own.
+    void stopThreads()
     {
         if (m_reader)
             m_reader->stop();
         m_reader.reset();
+        if (m_writer)
+            m_writer->stop();
+        m_writer.reset();
     }
 
 private:
+    bool writable(std::span<const std::uint8_t> report) const
+    {
+        return m_writeHandle && report.size() >= std::size_t{kMinReportLength} &&
+               report.size() <= std::size_t{kMaxReportLength};
+    }
+
+    // Reading takes nothing from anyone; writing takes the unit for this program until it gives
+    // it back.
+    bool takeUnit()
+    {
+        if (!m_writeHandle)
+            return false;
+        if (!m_lock && m_takeLock) {
+            m_lock = m_takeLock();
+            m_inUse = !m_lock;
+        }
+        return !m_inUse;
+    }
+
     HidDeviceInfo m_info;
     ReportLengths m_lengths;
-    std::unique_ptr<HidHandle> m_writeHandle;
+    std::shared_ptr<HidHandle> m_writeHandle;
     bool m_open;
     TakeLock m_takeLock;
     std::unique_ptr<DeviceLock> m_lock;
     bool m_inUse = false;
     std::shared_ptr<DeviceReader> m_reader;
+    std::unique_ptr<DeviceWriter> m_writer;
 };
 
 struct BackendDeviceList::Entry {
@@ -91,7 +127,7 @@ BackendDeviceList::BackendDeviceList(HidBackend& backend, int readTimeoutMs, Dev
 BackendDeviceList::~BackendDeviceList()
 {
     for (auto& device : m_checkedOut)
-        device->stopReader();
+        device->stopThreads();
     m_checkedOut.clear();
     m_entries.clear();
 }
@@ -153,6 +189,11 @@ HidDevice* BackendDeviceList::checkOutByIndex(int index)
     auto device = std::make_unique<BackendDevice>(info, lengths, std::move(writeHandle), open,
                                                   [this, path = info.path] { return m_backend.lock(path); });
     BackendDevice* const raw = device.get();
+    if (open) {
+        raw->setWriter(std::make_unique<DeviceWriter>(
+            [handle = raw->writeHandle()](std::span<const std::uint8_t> report) { return handle->write(report); },
+            m_post));
+    }
     if (open && raw->inputReportLength() > 0) {
         const bool numbered = raw->numbered();
         const std::shared_ptr<HidHandle> readHandle = std::move(openReadHandle);
@@ -184,7 +225,7 @@ void BackendDeviceList::checkIn(HidDevice* device)
                                  [device](const auto& owned) { return owned.get() == device; });
     if (it == m_checkedOut.end())
         return;
-    (*it)->stopReader();
+    (*it)->stopThreads();
     for (auto& entry : m_entries) {
         if (entry.checkedOut == it->get())
             entry.checkedOut = nullptr;

@@ -16,8 +16,9 @@ class BackendDevice;
 // places, new ones join at the end.
 //
 // Each checked-out device that could be opened has two handles on its node: one read by its
-// reader thread only, one written from the loop's thread only, so reads and writes never meet
-// inside the HID library and a write never waits for a read's timeout.
+// reader thread only, one written by its writer thread only (see DeviceWriter), so reads and
+// writes never meet inside the HID library, a write never waits for a read's timeout, and a unit
+// that holds a write never holds the loop's thread.
 class BackendDeviceList {
 public:
     // Hands a report of a checked-out device to the controller, on the loop's thread.

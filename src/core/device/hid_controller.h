@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
-#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavlo {
 
@@ -19,8 +20,22 @@ public:
     // Lengths of one report, report-ID byte included; 0 when the device's descriptor gives none.
     virtual int outputReportLength() const = 0;
     virtual int inputReportLength() const = 0;
-    // Writes one whole output report; false when the device refused it or is gone.
+    // Writes one whole output report; false when the device refused it or is gone. Holds the
+    // caller until the device has the report; never while writeReports() has writes under way.
     virtual bool writeFile(std::span<const std::uint8_t> report) = 0;
+    // Writes reports one after another, each as writeFile() does, then tells done whether the
+    // device took every one. A device with a writer of its own returns at once and runs done
+    // later, on the user-interface thread, unless it is checked in first; any other runs done
+    // before this returns.
+    virtual void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done)
+    {
+        bool taken = true;
+        for (const auto& report : reports)
+            taken = writeFile(report) && taken;
+        done(taken);
+    }
+    // True while reports handed to writeReports() have not all been written.
+    virtual bool writing() const { return false; }
     // False for a device that is present but could not be opened (no permission, busy): it is
     // listed, reads nothing and every write returns false.
     virtual bool isOpen() const { return true; }

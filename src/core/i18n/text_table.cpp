@@ -1120,6 +1120,26 @@ const std::array<const char*, kTextCount> TextTable{{
     "Nullstillingen ble sendt, men enheten svarte ikke da filtertimeren ble lest tilbake.",
     "Återställningen skickades, men enheten svarade inte när filtertimern lästes tillbaka.",
     "Nollaus lähetettiin, mutta laite ei vastannut, kun suodatinajastin luettiin takaisin.",
+    // 960
+    "Устройство не приняло отчёт в течение 2 секунд, поэтому остальное не было отправлено. "
+    "Проверьте кабель или отключите устройство и подключите его снова.",
+    "The unit did not take a report within 2 seconds, so the rest was not sent. Check its cable, "
+    "or unplug it and plug it in again.",
+    "设备在2秒内没有接收报告，因此其余内容未发送。请检查电缆，或拔下设备后重新插入。",
+    "Пристрій не прийняв звіт протягом 2 секунд, тому решту не надіслано. Перевірте кабель або "
+    "від'єднайте пристрій і під'єднайте його знову.",
+    "Das Gerät hat einen Bericht nicht innerhalb von 2 Sekunden angenommen, daher wurde der Rest "
+    "nicht gesendet. Prüfen Sie das Kabel, oder ziehen Sie das Gerät ab und schließen Sie es wieder an.",
+    "Enheden modtog ikke en rapport inden for 2 sekunder, så resten blev ikke sendt. Kontrollér "
+    "kablet, eller tag enheden ud, og sæt den i igen.",
+    "Urządzenie nie przyjęło raportu w ciągu 2 sekund, więc reszta nie została wysłana. Sprawdź "
+    "kabel albo odłącz urządzenie i podłącz je ponownie.",
+    "Enheten tok ikke imot en rapport innen 2 sekunder, så resten ble ikke sendt. Sjekk kabelen, "
+    "eller koble enheten fra og til igjen.",
+    "Enheten tog inte emot en rapport inom 2 sekunder, så resten skickades inte. Kontrollera "
+    "kabeln, eller koppla ur enheten och anslut den igen.",
+    "Laite ei ottanut raporttia vastaan 2 sekunnissa, joten loput jäivät lähettämättä. Tarkista "
+    "kaapeli tai irrota laite ja kytke se uudelleen.",
 }};
 
 } // namespace kavlo

@@ -44,7 +44,8 @@ inline constexpr int kStatusFilterReset = 920;
 inline constexpr int kStatusRestored = 930;
 inline constexpr int kStatusFilterNotReset = 940;    // the filter timer reads back its old count
 inline constexpr int kStatusFilterNotReadBack = 950; // the unit did not answer the timer's read back
-inline constexpr int kMessageCount = 96;
+inline constexpr int kMessageWriteTimedOut = 960;    // the unit held a written report past the limit
+inline constexpr int kMessageCount = 97;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

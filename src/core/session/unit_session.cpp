@@ -45,6 +45,8 @@ UnitSession::~UnitSession()
     m_controller.setOnDeviceData({});
     if (m_answerTimeout != 0)
         m_clock.cancel(m_answerTimeout);
+    if (m_writeTimeout != 0)
+        m_clock.cancel(m_writeTimeout);
     if (m_searchGiveUp != 0)
         m_clock.cancel(m_searchGiveUp);
     ++m_runSerial;
@@ -212,16 +214,64 @@ void UnitSession::releaseIfDone(std::uint64_t unitId)
         device->releaseWriting();
 }
 
-bool UnitSession::send(HidDevice* device, std::uint8_t code, std::string_view payload)
+UnitSession::Sent UnitSession::send(std::uint8_t code, std::string_view payload)
 {
-    if (sendParameter(device, code, payload) || !device)
+    HidDevice* device = deviceOf(m_running->unitId);
+    if (!device)
+        return Sent::Done;
+    // A device that writes on this thread has run done before writeReports returns.
+    struct Outcome {
+        bool returned = false;
+        std::optional<bool> taken;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const std::uint64_t serial = m_runSerial;
+    device->writeReports(buildFrames(code, payload, device->outputReportLength()),
+                         [this, serial, outcome, alive = std::weak_ptr<const bool>(m_alive)](bool taken) {
+                             if (!outcome->returned) {
+                                 outcome->taken = taken;
+                                 return;
+                             }
+                             if (!alive.expired() && serial == m_runSerial)
+                                 writeEnded(taken);
+                         });
+    outcome->returned = true;
+    if (outcome->taken)
+        return written(*device, *outcome->taken) ? Sent::Done : Sent::Refused;
+    m_writeTimeout = m_clock.callAfter(kWriteTimeout, [this, serial] {
+        m_writeTimeout = 0;
+        if (serial == m_runSerial)
+            dropRunningUnit(&SessionListener::writeTimedOut);
+    });
+    return Sent::UnderWay;
+}
+
+bool UnitSession::written(const HidDevice& device, bool taken)
+{
+    if (taken)
         return true;
-    if (device->inUse())
+    if (device.inUse())
         return false;
     // A unit this user may not open takes nothing, which its entry already tells.
-    if (device->isOpen() && m_listener)
+    if (device.isOpen() && m_listener)
         m_listener->writeFailed();
     return true;
+}
+
+void UnitSession::writeEnded(bool taken)
+{
+    if (m_writeTimeout != 0) {
+        m_clock.cancel(m_writeTimeout);
+        m_writeTimeout = 0;
+    }
+    const HidDevice* device = m_running ? deviceOf(m_running->unitId) : nullptr;
+    if (!device)
+        return;
+    if (!written(*device, taken)) {
+        dropRunningUnit(&SessionListener::unitInUse);
+        return;
+    }
+    advance();
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
@@ -423,6 +473,9 @@ void UnitSession::pollTick()
     const UnitEntry* unit = selectedUnit();
     if (!unit || m_finishing)
         return;
+    // A unit still holding a report would hold the poll behind it too: this tick passes it by.
+    if (unit->device && unit->device->writing())
+        return;
     // A poll that falls inside a batch waits for it; polls that pile up meanwhile are one poll.
     if (busy()) {
         m_pollWanted = true;
@@ -471,11 +524,14 @@ void UnitSession::advance()
         Step step = std::move(m_running->steps.front());
         m_running->steps.pop_front();
         switch (step.kind) {
-        case Step::Kind::Send:
-            if (!send(deviceOf(m_running->unitId), step.code, step.payload)) {
-                refuseRunningBatch();
+        case Step::Kind::Send: {
+            const Sent sent = send(step.code, step.payload);
+            if (sent == Sent::Refused) {
+                dropRunningUnit(&SessionListener::unitInUse);
                 return;
             }
+            if (sent == Sent::UnderWay)
+                return;
             // A USB write takes about a millisecond: a long run of them goes out a few at a time,
             // with the window's own events in between, and in the same order.
             if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
@@ -487,6 +543,7 @@ void UnitSession::advance()
                 return;
             }
             break;
+        }
         case Step::Kind::Pause:
             // A pause cannot be cancelled: one that ends after the session is gone does nothing.
             m_clock.pause(step.duration, [this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
@@ -514,9 +571,10 @@ void UnitSession::advance()
         endRunningBatch();
 }
 
-// Another program drives the unit: nothing of this one's may go to it now, neither the rest of
-// the batch nor what waits behind it, and a search on it ends without its end sequence.
-void UnitSession::refuseRunningBatch()
+// Another program drives the unit, or the unit holds a report it was sent: nothing of this
+// one's goes to it now, neither the rest of the batch nor what waits behind it (which would only
+// wait behind the held report), and a search on it ends without its end sequence.
+void UnitSession::dropRunningUnit(void (SessionListener::*tellWhat)())
 {
     const std::uint64_t unitId = m_running->unitId;
     bool tell = !m_running->isPoll;
@@ -534,7 +592,7 @@ void UnitSession::refuseRunningBatch()
         }
     }
     if (tell && m_listener)
-        m_listener->unitInUse();
+        (m_listener->*tellWhat)();
     endRunningBatch();
 }
 
@@ -543,6 +601,10 @@ void UnitSession::endRunningBatch()
     if (m_answerTimeout != 0) {
         m_clock.cancel(m_answerTimeout);
         m_answerTimeout = 0;
+    }
+    if (m_writeTimeout != 0) {
+        m_clock.cancel(m_writeTimeout);
+        m_writeTimeout = 0;
     }
     m_awaited.reset();
     const std::uint64_t unitId = m_running ? m_running->unitId : 0;

@@ -51,6 +51,9 @@ public:
     virtual void writeFailed() {}
     // Another program drives the unit, so what was asked of it was not sent (a poll is not told).
     virtual void unitInUse() {}
+    // The unit held a report past UnitSession::kWriteTimeout: what was left to send to it was
+    // dropped (a poll is not told).
+    virtual void writeTimedOut() {}
 };
 
 // A unit found on the bus, in list order.
@@ -72,6 +75,9 @@ class UnitSession {
 public:
     // How long the read chain waits for the answer to its request before it stops there.
     static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    // How long a unit may hold one written report before the batch to it is given up. A USB
+    // write ends by itself after 5 s; the user is told well before that.
+    static constexpr std::chrono::milliseconds kWriteTimeout{2000};
     // Writes sent in one go before the session lets the event loop turn.
     static constexpr int kSendsPerTurn = 4;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
@@ -162,15 +168,21 @@ private:
     class BatchSink;
 
     Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
-    // Writes one parameter; a report the unit refused is told to the listener. False when another
-    // program drives the unit, so nothing of it was sent.
-    bool send(HidDevice* device, std::uint8_t code, std::string_view payload);
+    enum class Sent : std::uint8_t { Done, UnderWay, Refused };
+    // Hands one parameter to the running batch's unit. UnderWay: the unit's writer has it, and
+    // the batch goes on once it is written (or is given up at kWriteTimeout).
+    Sent send(std::uint8_t code, std::string_view payload);
+    // What a write that has ended means for the batch: a report the unit refused is told to the
+    // listener; false when another program drives the unit, so nothing of it was sent.
+    bool written(const HidDevice& device, bool taken);
+    void writeEnded(bool taken);
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void enqueue(Batch batch);
     void runNext();
     void advance();
     void endRunningBatch();
-    void refuseRunningBatch();
+    // Nothing more of this program's goes to the running batch's unit for now.
+    void dropRunningUnit(void (SessionListener::*tell)());
     void releaseIfDone(std::uint64_t unitId);
     void queueSearchEnd();
     bool searchUnderWay() const;
@@ -197,6 +209,7 @@ private:
     std::uint64_t m_runSerial = 0; // tells a pause or a time-out of an ended batch from the running one
     std::optional<std::uint8_t> m_awaited;
     Clock::Id m_answerTimeout = 0;
+    Clock::Id m_writeTimeout = 0;
     bool m_pollWanted = false;
 
     bool m_searchAnswered = false;

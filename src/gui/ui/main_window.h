@@ -70,6 +70,7 @@ class MainWindow : public QWidget, private SessionListener {
     void searchEnded() override;
     void unitNotAccessible() override;
     void unitInUse() override;
+    void writeTimedOut() override;
     bool filterTimerShown() const override;
     void idle() override;
 

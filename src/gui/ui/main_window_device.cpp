@@ -82,6 +82,12 @@ void MainWindow::unitInUse()
     QTimer::singleShot(0, this, [this] { showMessage(kMessageUnitInUse, MessageKind::Error); });
 }
 
+void MainWindow::writeTimedOut()
+{
+    searchEnded();
+    QTimer::singleShot(0, this, [this] { showMessage(kMessageWriteTimedOut, MessageKind::Error); });
+}
+
 void MainWindow::selectDevice()
 {
     m_session.select(m_ui->ComboBox_Choose_device->currentIndex());
