@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -57,6 +58,26 @@ public:
     std::string path() const override { return m_path; }
     std::string plugId() const override { return m_plugId; }
     inline bool writeFile(std::span<const std::uint8_t> report) override;
+    // With a write time, the unit's writer holds each hand-over that long on the clock, as a
+    // unit that is slow to take reports, or stalls, holds a writer thread.
+    void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done) override
+    {
+        if (writeTime <= 0) {
+            HidDevice::writeReports(std::move(reports), std::move(done));
+            return;
+        }
+        ++underWay;
+        mostUnderWay = std::max(mostUnderWay, underWay);
+        m_clock.callAfter(std::chrono::milliseconds(writeTime), [this, reports = std::move(reports),
+                                                                 done = std::move(done)] {
+            --underWay;
+            bool taken = true;
+            for (const auto& report : reports)
+                taken = writeFile(report) && taken;
+            done(taken);
+        });
+    }
+    bool writing() const override { return underWay > 0; }
     bool inUse() const override { return refusedInUse; }
     void releaseWriting() override { held = false; }
 
@@ -73,6 +94,9 @@ public:
     bool held = false;          // the program took it by writing, and has not given it back
     bool refusedInUse = false;
     int checkOuts = 0; // how often the program took a handle on it
+    VirtualClock::Ms writeTime = 0;
+    int underWay = 0;     // hand-overs the writer holds now
+    int mostUnderWay = 0; // ... and at most at once
 
     // The codes asked for by read requests, in order.
     std::vector<int> requests() const

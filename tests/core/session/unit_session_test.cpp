@@ -85,9 +85,11 @@ public:
     bool filterTimerShown() const override { return filterShown; }
     void idle() override { ++idles; }
     void unitInUse() override { ++inUse; }
+    void writeTimedOut() override { ++timedOut; }
 
     int rebuilds = 0;
     int inUse = 0;
+    int timedOut = 0;
     std::vector<FormUpdate> updates;
     std::vector<std::string> networks;
     int foundNothing = 0;
@@ -550,6 +552,59 @@ TEST_F(Session, AUnitInUseElsewhereRefusesWholeBatchesAndIsGivenBackWhenLeft)
     EXPECT_TRUE(other.held);
     session.deselect();
     EXPECT_FALSE(other.held);
+}
+
+// A unit written through a writer of its own: the batch goes on only once the unit has the
+// report, so one report at a time is under way, in order, whatever the writer's pace.
+TEST_F(Session, ABatchWaitsForEachWriteItHandsOver)
+{
+    a->writeTime = 3;
+    a->answerDelay = 2;
+    session.readSettings();
+    session.applyFan(test::openingFanForm());
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->mostUnderWay, 1);
+    EXPECT_EQ(a->requests(), kChain);
+    EXPECT_EQ(a->requestTimes(static_cast<std::uint8_t>(kChain[1])), std::vector<Ms>{3 + 2 + 1 + 3}) << "written, answered, paused, written";
+    EXPECT_EQ(listener.timedOut, 0);
+    EXPECT_FALSE(session.busy());
+}
+
+// A unit that stops taking reports holds the write for 5 s (a USB write's own limit). The batch
+// is given up after kWriteTimeout with one word to the user, together with the unit's batches
+// behind it; polls pass the unit by while the report is held, and one of their own that times
+// out is not told.
+TEST_F(Session, AUnitThatHoldsAReportEndsTheBatchAtTheLimit)
+{
+    constexpr Ms limit = UnitSession::kWriteTimeout.count();
+    a->writeTime = 5000;
+    session.start();
+    session.applyFan(test::openingFanForm());
+    session.readSettings();
+    clock.runUntil(limit - 1);
+    EXPECT_TRUE(session.busy());
+    EXPECT_EQ(listener.timedOut, 0);
+    clock.runUntil(limit);
+    EXPECT_EQ(listener.timedOut, 1);
+    EXPECT_FALSE(session.busy()) << "the read chain behind it is dropped too";
+
+    clock.runUntil(5000 + 500);
+    EXPECT_EQ(a->received.size(), 1u) << "only the held report, which the unit took in the end";
+    EXPECT_EQ(a->mostUnderWay, 1) << "no poll queued behind the held report";
+
+    // The first poll after it meets a unit that holds its report in turn: given up silently.
+    clock.runUntil(5000 + limit);
+    EXPECT_EQ(a->underWay, 1);
+    EXPECT_EQ(listener.timedOut, 1);
+
+    a->writeTime = 0;
+    clock.runUntil(11000);
+    session.readSettings();
+    clock.runUntil(11500);
+    const auto requests = a->requests();
+    ASSERT_GE(requests.size(), kChain.size());
+    EXPECT_EQ(std::vector<int>(requests.end() - static_cast<std::ptrdiff_t>(kChain.size()), requests.end()), kChain)
+        << "a unit that takes reports again is written as before";
 }
 
 TEST(SessionLifetime, APauseThatEndsAfterTheSessionIsGoneDoesNothing)

@@ -31,6 +31,16 @@ struct FakeNode {
     bool wakeable = false;
     bool interrupted = false;
     std::set<int> readTimeouts;
+    // A unit that stops taking reports: each write waits until the test lets it go.
+    bool holdWrites = false;
+    int writesBegun = 0;
+
+    void letWritesGo()
+    {
+        std::lock_guard lock(mutex);
+        holdWrites = false;
+        changed.notify_all();
+    }
 
     void send(Bytes report)
     {
@@ -83,7 +93,11 @@ public:
 
     bool write(std::span<const std::uint8_t> report) override
     {
-        std::lock_guard lock(m_node->mutex);
+        std::unique_lock lock(m_node->mutex);
+        ++m_node->writesBegun;
+        m_node->changed.notify_all();
+        // Only a broken test that never lets go meets the guard.
+        m_node->changed.wait_for(lock, 10s, [this] { return !m_node->holdWrites; });
         if (m_node->gone)
             return false;
         m_node->written.emplace_back(report.begin(), report.end());
@@ -296,6 +310,69 @@ TEST_F(HidapiControllerTest, TheFirstWriteTakesTheUnitUntilItIsGivenBack)
     controller->checkIn(b);
     EXPECT_TRUE(m_backend->lockedBy.empty()) << "a unit given back by its check-in";
     controller->checkIn(a);
+}
+
+// A unit that stops taking reports holds a write for seconds: the write waits on the unit's
+// writer thread, never on the loop's, and neither does giving the unit back.
+TEST_F(HidapiControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
+{
+    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")};
+    makeController();
+    controller->start();
+    processEvents();
+    HidDevice* a = controller->checkOutByIndex(0);
+    ASSERT_NE(a, nullptr);
+    const auto node = m_backend->node("/dev/hidraw0");
+    node->holdWrites = true;
+
+    std::vector<bool> done;
+    const auto record = [&done](bool taken) { done.push_back(taken); };
+    const Bytes first(65, 1);
+    const Bytes second(65, 2);
+    const auto handedOver = std::chrono::steady_clock::now();
+    a->writeReports({first}, record);
+    a->writeReports({second, Bytes(3, 9)}, record); // a report the frame layout cannot serve
+    EXPECT_LT(std::chrono::steady_clock::now() - handedOver, 100ms);
+    EXPECT_TRUE(a->writing());
+    processEvents();
+    EXPECT_TRUE(done.empty());
+
+    node->letWritesGo();
+    const auto guard = std::chrono::steady_clock::now() + 10s;
+    while (done.size() < 2 && std::chrono::steady_clock::now() < guard)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(done, (std::vector<bool>{true, false}));
+    EXPECT_EQ(node->written, (std::vector<Bytes>{first, second}));
+    EXPECT_FALSE(a->writing());
+
+    // Given back while the unit holds a write: the check-in does not wait for it, nothing of it
+    // is told afterwards, and the node's last handle closes once the unit lets the write go.
+    node->holdWrites = true;
+    a->writeReports({first}, record);
+    {
+        std::unique_lock lock(node->mutex);
+        ASSERT_TRUE(node->changed.wait_for(lock, 10s, [&node] { return node->writesBegun == 3; }));
+    }
+    const auto checkIn = std::chrono::steady_clock::now();
+    controller->checkIn(a);
+    EXPECT_LT(std::chrono::steady_clock::now() - checkIn, 100ms);
+    EXPECT_EQ(node->openHandles, 1);
+    node->letWritesGo();
+    while (node->openHandles > 0 && std::chrono::steady_clock::now() < guard)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(node->openHandles, 0);
+    processEvents();
+    EXPECT_EQ(done.size(), 2u);
+
+    // A unit another program drives refuses at once, without its writer.
+    m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
+    HidDevice* b = controller->checkOutByIndex(1);
+    ASSERT_NE(b, nullptr);
+    b->writeReports({first}, record);
+    EXPECT_EQ(done.size(), 3u);
+    EXPECT_FALSE(done.back());
+    EXPECT_TRUE(b->inUse());
+    controller->checkIn(b);
 }
 
 TEST_F(HidapiControllerTest, WithoutAWatchEnumerationsAreCompared)
