@@ -4,5 +4,6 @@ if(TARGET kavlo_test_sim)
     gui/ui/main_window/device_discovery_test.cpp
     gui/ui/main_window/read_chain_test.cpp
     gui/ui/main_window/wifi_layout_test.cpp
+    gui/ui/main_window/stalled_unit_test.cpp
     LIBS kavlo_test_sim Qt6::Test)
 endif()

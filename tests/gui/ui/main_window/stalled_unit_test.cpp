@@ -1,0 +1,75 @@
+// A unit that stops taking reports, on the program's own clock: the window goes on, and the
+// batch to the unit is given up with a word once the write limit runs out.
+#include "core/i18n/text_table.h"
+#include "gui/session/qt_clock.h"
+#include "support/fakes.h"
+#include "support/window_controls.h"
+#include "sim/sim_controller.h"
+#include "gui/ui/main_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace kavlo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StalledUnit, TheWindowTurnsOnAndTheBatchEndsAtTheWriteLimit)
+{
+    QtClock clock;
+    sim::SimController controller;
+    RecordingNotifier notifier;
+    FakeLanguageStore languageStore;
+    MainWindow form(FormServices{controller, notifier, clock, languageStore, kEnglish, QStringLiteral("1.0.0")});
+    controller.start();
+    sim::SimUnit& unit = controller.plug(std::make_unique<sim::SimUnit>(sim::Model::Calyx, 1u));
+    ASSERT_TRUE(controller.runUntilIdle());
+    ASSERT_FALSE(control<QLabel>(&form, "Label_Serial_number")->text().isEmpty());
+
+    unit.clearReceived();
+    unit.faults().stalledUntil = std::chrono::steady_clock::now() + 5s;
+    QElapsedTimer since;
+    since.start();
+    control<QPushButton>(&form, "Button_Get_current_parameters")->click();
+    EXPECT_LT(since.elapsed(), 100) << "the click hands the write over and returns";
+
+    // The user goes through the tabs while the unit holds the report.
+    auto* pages = control<QTabWidget>(&form, "PageControl");
+    int switches = 0;
+    qint64 longestTurn = 0;
+    qint64 lastTurn = since.elapsed();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const qint64 now = since.elapsed();
+        longestTurn = std::max(longestTurn, now - lastTurn);
+        lastTurn = now;
+        pages->setCurrentIndex((pages->currentIndex() + 1) % pages->count());
+        ++switches;
+    });
+    user.start(20);
+    qint64 toldAt = -1;
+    while (since.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (toldAt < 0 && !notifier.messages.isEmpty())
+            toldAt = since.elapsed();
+    }
+    user.stop();
+
+    EXPECT_GT(switches, 50);
+    EXPECT_LT(longestTurn, 500) << "the window's thread never waited for the unit";
+    ASSERT_EQ(notifier.messages, QStringList{form.textOf(kMessageWriteTimedOut)});
+    EXPECT_GE(toldAt, UnitSession::kWriteTimeout.count());
+    EXPECT_LT(toldAt, UnitSession::kWriteTimeout.count() + 500);
+    EXPECT_FALSE(form.session().busy()) << "the read chain was given up";
+    EXPECT_TRUE(unit.received().empty()) << "nothing reached the unit while it stalled";
+}
+
+} // namespace
+} // namespace kavlo::test
