@@ -3,10 +3,13 @@
 // each operation, the longest stretch between the event loop waking and going back to wait, from
 // the click until the unit session is idle and the answers are in. A window that stays longer
 // than a frame (16 ms) away from its loop stutters, and a pause between writes must never be one.
-//   bench_ui_busy [--runs N]
+// Last, once: the read chain to a unit that stops taking reports for a while (5 s unless told),
+// measured until the unit takes reports again.
+//   bench_ui_busy [--runs N] [--stall-ms MS]
 #include "bench/stats.h"
 #include "gui/app/startup.h"
 #include "gui/ui/main_window.h"
+#include "gui/ui/notifier.h"
 #include "sim/sim_controller.h"
 
 #include <QAbstractButton>
@@ -67,6 +70,17 @@ private:
     std::thread m_pinger;
 };
 
+// The user who clicks through the bench: answers Yes to every question, and the message that
+// ends a batch to a stalled unit is counted, not shown in a box that would wait for a click.
+class BenchUser final : public kavlo::Notifier {
+public:
+    int messages = 0;
+
+private:
+    void deliver(const QString& /*text*/, kavlo::MessageKind /*kind*/) override { ++messages; }
+    bool answer(const QString& /*question*/) override { return true; }
+};
+
 struct Operation {
     const char* name;
     std::function<void(kavlo::MainWindow&)> start;
@@ -79,7 +93,10 @@ void click(kavlo::MainWindow& window, const char* button)
 
 class Run {
 public:
-    Run(kavlo::MainWindow& window, int runs) : m_window(window), m_runs(runs), m_watch(&window) {}
+    Run(kavlo::MainWindow& window, kavlo::sim::SimUnit& unit, int runs, std::chrono::milliseconds stall)
+        : m_window(window), m_unit(unit), m_runs(runs), m_stall(stall), m_watch(&window)
+    {
+    }
 
     void begin()
     {
@@ -107,6 +124,9 @@ public:
             printRow(operation.name, s, "ms");
             holds = holds && s.median <= kTargetMs;
         }
+        const Summary stalled = summarise({m_stalledResult});
+        printRow("read chain, unit stalls " + std::to_string(m_stall.count()) + " ms", stalled, "ms");
+        holds = holds && stalled.median <= kTargetMs;
         std::printf("  %-34s %s\n", "target <= 16 ms (median of each):", holds ? "holds" : "DOES NOT HOLD");
     }
 
@@ -116,7 +136,7 @@ private:
         if (m_index == m_operations.size()) {
             m_index = 0;
             if (++m_round == m_runs) {
-                QApplication::exit(0);
+                readFromStalledUnit();
                 return;
             }
         }
@@ -142,8 +162,34 @@ private:
         });
     }
 
+    void readFromStalledUnit()
+    {
+        m_unit.faults().stalledUntil = Clock::now() + m_stall;
+        m_watch.reset();
+        click(m_window, "Button_Get_current_parameters");
+        waitUntilStallIsOver();
+    }
+
+    // The session gives the chain up at its write limit; the unit holds the report until the
+    // stall ends.
+    void waitUntilStallIsOver()
+    {
+        QTimer::singleShot(10, &m_window, [this] {
+            const kavlo::HidDevice* device = m_window.session().selectedDevice();
+            if (m_window.session().busy() || (device && device->writing())) {
+                waitUntilStallIsOver();
+                return;
+            }
+            m_stalledResult = m_watch.longest();
+            QApplication::exit(0);
+        });
+    }
+
     kavlo::MainWindow& m_window;
+    kavlo::sim::SimUnit& m_unit;
     int m_runs;
+    std::chrono::milliseconds m_stall;
+    double m_stalledResult = 0;
     BusyWatch m_watch;
     std::vector<Operation> m_operations;
     std::map<std::string, std::vector<double>> m_results;
@@ -156,21 +202,28 @@ private:
 int main(int argc, char* argv[])
 {
     int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::chrono::milliseconds stall = 5s;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--stall-ms") == 0)
+            stall = std::chrono::milliseconds(std::max(1, std::atoi(argv[i + 1])));
+    }
 
     std::unique_ptr<Run> run;
+    kavlo::sim::SimUnit* unit = nullptr;
+    BenchUser user;
     kavlo::ProgramOptions options;
-    options.makeController = [] {
+    options.notifier = &user;
+    options.makeController = [&unit] {
         auto sim = std::make_unique<kavlo::sim::SimController>();
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
-        sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
+        unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
         return sim;
     };
     options.onRunning = [&](kavlo::MainWindow& window) {
-        run = std::make_unique<Run>(window, runs);
+        run = std::make_unique<Run>(window, *unit, runs, stall);
         QObject::connect(&window, &kavlo::MainWindow::deviceChangeHandled, &window,
                          [&run] { QTimer::singleShot(100, [&run] { run->begin(); }); },
                          Qt::SingleShotConnection);
