@@ -1,5 +1,7 @@
 #include "sim/sim_bus.h"
 
+#include "sim/held_writes.h"
+
 #include <algorithm>
 
 namespace kavlo::sim {
@@ -13,6 +15,11 @@ struct SimBus::Device final : HidDevice {
     int outputReportLength() const override { return unit.outputReportLength(); }
     int inputReportLength() const override { return unit.inputReportLength(); }
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
+    void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done) override
+    {
+        held.hand(std::move(reports), std::move(done));
+    }
+    bool writing() const override { return held.holding(); }
     bool isOpen() const override { return open; }
     std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
     std::string plugId() const override { return std::to_string(plug); }
@@ -29,6 +36,13 @@ struct SimBus::Device final : HidDevice {
     std::uint64_t plug = 0;
     // Answers in flight hold on to this; a check-in or an unplug makes a new one, so they are lost.
     std::shared_ptr<const bool> lending = std::make_shared<const bool>(true);
+    HeldWrites held{&unit, [this](std::span<const std::uint8_t> report) { return owner.write(*this, report); },
+                    [this](std::chrono::milliseconds wait) {
+                        owner.m_clock.callAfter(wait, [this, lent = std::weak_ptr<const bool>(lending)] {
+                            if (!lent.expired())
+                                held.resume();
+                        });
+                    }};
 };
 
 SimBus::SimBus(Clock& clock) : m_clock(clock) {}
@@ -86,6 +100,7 @@ void SimBus::checkIn(HidDevice* device)
     if (const auto it = std::ranges::find_if(m_present, same); it != m_present.end()) {
         (*it)->checkedOut = false;
         (*it)->lending = std::make_shared<const bool>(true);
+        (*it)->held.clear();
         (*it)->releaseWriting();
     } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
         m_detached.erase(gone);

@@ -1,5 +1,7 @@
 #include "sim/sim_controller.h"
 
+#include "sim/held_writes.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -10,13 +12,6 @@
 namespace kavlo::sim {
 
 struct SimController::Device final : HidDevice {
-    struct HeldWrite {
-        std::vector<std::vector<std::uint8_t>> reports;
-        std::function<void(bool taken)> done;
-        std::size_t next = 0;    // the report being written
-        bool waited = false;     // the report has waited for the unit once
-        bool taken = true;
-    };
     struct Pending {
         Clock::time_point ready;
         std::uint64_t seq = 0;
@@ -30,7 +25,7 @@ struct SimController::Device final : HidDevice {
     {
         writeTimer.setSingleShot(true);
         // The timer goes with the device, and with it a wait that has not ended.
-        QObject::connect(&writeTimer, &QTimer::timeout, &writeTimer, [this] { owner.writeHeld(*this); });
+        QObject::connect(&writeTimer, &QTimer::timeout, &writeTimer, [this] { held.resume(); });
     }
 
     std::uint16_t vendorId() const override { return unit ? unit->vendorId() : foreign.vendorId; }
@@ -47,9 +42,9 @@ struct SimController::Device final : HidDevice {
     bool writeFile(std::span<const std::uint8_t> report) override { return owner.write(*this, report); }
     void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done) override
     {
-        owner.writeReports(*this, std::move(reports), std::move(done));
+        held.hand(std::move(reports), std::move(done));
     }
-    bool writing() const override { return !writes.empty(); }
+    bool writing() const override { return held.holding(); }
     std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
     std::string plugId() const override { return std::to_string(plug); }
     bool inUse() const override { return refusedInUse; }
@@ -69,9 +64,9 @@ struct SimController::Device final : HidDevice {
     bool present = true;
     bool refusedInUse = false;
     std::deque<Pending> queue; // by ready time, then by the order the unit produced them
-    // Reports held up by a stalled unit, oldest first; the timer ends each wait.
-    std::deque<HeldWrite> writes;
     QTimer writeTimer;
+    HeldWrites held{unit, [this](std::span<const std::uint8_t> report) { return owner.write(*this, report); },
+                    [this](std::chrono::milliseconds wait) { writeTimer.start(wait); }};
     Clock::time_point lastDelivery{};
 };
 
@@ -153,7 +148,7 @@ void SimController::checkIn(HidDevice* device)
     if (const auto it = std::ranges::find_if(m_present, same); it != m_present.end()) {
         (*it)->checkedOut = false;
         (*it)->queue.clear();
-        (*it)->writes.clear();
+        (*it)->held.clear();
         (*it)->writeTimer.stop();
         (*it)->releaseWriting();
     } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
@@ -263,60 +258,6 @@ bool SimController::write(Device& device, std::span<const std::uint8_t> report)
     trace(unitNumber(*device.unit), report);
     enqueue(device, device.unit->receive(report));
     return true;
-}
-
-namespace {
-
-std::chrono::milliseconds stallLeft(const SimUnit* unit)
-{
-    if (!unit)
-        return std::chrono::milliseconds(0);
-    return std::chrono::ceil<std::chrono::milliseconds>(unit->faults().stalledUntil - std::chrono::steady_clock::now());
-}
-
-} // namespace
-
-void SimController::writeReports(Device& device, std::vector<std::vector<std::uint8_t>> reports,
-                                 std::function<void(bool taken)> done)
-{
-    // A unit that takes reports takes them at once, as the blocking write of the other callers.
-    if (device.writes.empty() && stallLeft(device.unit) <= std::chrono::milliseconds(0)) {
-        device.HidDevice::writeReports(std::move(reports), std::move(done));
-        return;
-    }
-    // One that stalls holds them as a USB write does, up to the write's own limit, but on the
-    // bus's timer: the caller's loop turns on meanwhile.
-    device.writes.push_back({std::move(reports), std::move(done)});
-    if (device.writes.size() == 1)
-        writeHeld(device);
-}
-
-void SimController::writeHeld(Device& device)
-{
-    while (!device.writes.empty()) {
-        Device::HeldWrite& held = device.writes.front();
-        while (held.next < held.reports.size()) {
-            const auto left = stallLeft(device.unit);
-            if (left > std::chrono::milliseconds(0) && !held.waited) {
-                held.waited = true;
-                device.writeTimer.start(std::min(left, kUsbWriteTimeout));
-                return;
-            }
-            // Still stalled after a whole wait: this report never reaches the unit.
-            const auto& report = held.reports[held.next];
-            held.taken = (left <= std::chrono::milliseconds(0) && write(device, report)) && held.taken;
-            ++held.next;
-            held.waited = false;
-        }
-        auto done = std::move(held.done);
-        const bool taken = held.taken;
-        device.writes.pop_front();
-        // done may hand the device more reports; those after it start from a timer of their own.
-        if (!device.writes.empty())
-            device.writeTimer.start(0);
-        done(taken);
-        return;
-    }
 }
 
 void SimController::flood(SimUnit& unit, std::size_t count)

@@ -88,9 +88,6 @@ private:
     void attach(std::unique_ptr<Device> device);
     void postDeviceChange();
     bool write(Device& device, std::span<const std::uint8_t> report);
-    void writeReports(Device& device, std::vector<std::vector<std::uint8_t>> reports,
-                      std::function<void(bool taken)> done);
-    void writeHeld(Device& device);
     void enqueue(Device& device, std::vector<Answer> answers);
     Device* nextDue(Clock::time_point& due) const;
     void deliver(Device& device);

@@ -2,6 +2,7 @@
 // nothing half sent to the unit and no file damaged.
 #include "cli/command_runner.h"
 #include "core/device/param_codes.h"
+#include "core/session/unit_session.h"
 #include "support/unfinished_batch.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,16 @@ protected:
                 unit.faults().refuseWrites = true;
         };
     }
+    // The unit reads as usual but stops taking reports, for longer than the session waits for
+    // one, once the first write has reached it.
+    void stallsAfterTheFirstWrite()
+    {
+        onReport = [this](std::span<const std::uint8_t> report) {
+            if (report[1] != ParamReadRequest)
+                unit.faults().stalledUntil =
+                    std::chrono::steady_clock::now() + UnitSession::kWriteTimeout + std::chrono::seconds(1);
+        };
+    }
 
     SimUnit unit{sim::Model::Calyx, 1};
     int m_stop = 0;
@@ -158,6 +170,8 @@ TEST_F(Faults, EachEndsInItsClearErrorWithNothingHalfSentAndNoFileDamaged)
         faults.push_back({"writes fail after the first in " + args[0], args, [this] { writesFailAfterTheFirst(); },
                           kExitNoUnit, "did not take", Wire::CutByTheUnit, {}});
     }
+    faults.push_back({"a unit that stalls in set", {"set", "wifi_channel=5"}, [this] { stallsAfterTheFirstWrite(); },
+                      kExitNoUnit, "unit 1: The unit did not take a report within 2 seconds", Wire::CutByTheUnit, {}});
     faults.push_back({"every write fails in show", {"show"}, [this] { unit.faults().refuseWrites = true; }, kExitNoUnit,
                       "did not take", Wire::NoWrite, {}});
     faults.push_back({"a unit that never reports its filter timer",
