@@ -134,18 +134,10 @@ Conversation& CommandContext::talk()
     if (m_talk)
         return *m_talk;
     stopIfAsked();
-    // Two programs never drive one unit at once: on Linux each unit is locked by the one that
-    // writes to it, so commands, the window and other users' programs run side by side on other
-    // units. The service program drives units without that lock.
+    // Two programs never drive one unit at once: each unit is locked by the one that writes to
+    // it, so commands, the window and other users' programs run side by side on other units. The
+    // service program drives units without that lock.
     m_guard = env.makeGuard ? env.makeGuard() : makeInstanceGuard();
-#ifdef _WIN32
-    // Windows gives no lock of a unit here: a command runs alone, as the window does.
-    const InstanceGuard::Mark mark = m_guard->takeInstanceMark();
-    if (mark == InstanceGuard::Mark::HeldByOther)
-        throw Failure(kExitNoUnit, "KAVLO RX 4 is running (the window or another command): close it first");
-    if (mark == InstanceGuard::Mark::NoSafePlace)
-        note(text(kMessageNoMarkPlace, language()));
-#endif
     if (m_guard->serviceProgramRunning())
         throw Failure(kExitNoUnit, std::string(text(590, language())));
     m_talk = std::make_unique<Conversation>(env, [this] { return stopSignal(); });

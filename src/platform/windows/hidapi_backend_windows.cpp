@@ -1,5 +1,6 @@
 #include "platform/hidapi/hidapi_backend.h"
 
+#include "platform/windows/unit_lock.h"
 #include "platform/windows/wide_text.h"
 
 #include <hidapi.h>
@@ -94,6 +95,7 @@ public:
     }
 
     std::optional<ReportLengths> reportLengths(const std::string& path) override { return driverReportLengths(path); }
+    std::unique_ptr<DeviceLock> lock(const std::string& path) override { return lockUnit(path); }
 };
 
 } // namespace

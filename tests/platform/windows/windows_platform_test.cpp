@@ -1,16 +1,19 @@
 // The Windows platform layer with real processes: the named mutexes seen across copies and the
 // language choice in the registry.
 #include "cli/commands.h"
+#include "core/device/hid_controller.h"
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
 #include "core/i18n/text_table.h"
 #include "platform/windows/program_version.h"
 #include "platform/windows/registry_language_store.h"
+#include "platform/windows/unit_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -120,32 +123,64 @@ TEST(WindowsInstanceGuard, ServiceProgramSeenOnlyWhileItsMutexIsHeld)
     EXPECT_FALSE(makeInstanceGuard()->serviceProgramRunning());
 }
 
-// The commands, with the platform's own guard: text 590 while the service program runs, unless
-// another copy runs too, which comes first.
-TEST(WindowsInstanceGuard, CommandsStopForTheServiceProgramAndForAnotherCopy)
+// A bus without units, for commands that only need to start.
+class NoUnits final : public HidController {
+public:
+    void start() override {}
+    void enumerate(const EnumerateHandler&) override {}
+    HidDevice* checkOutByIndex(int) override { return nullptr; }
+    void checkIn(HidDevice*) override {}
+};
+
+// The commands, with the platform's own guard: text 590 while the service program runs. Another
+// copy (the window, another command) stops them no longer: each unit has a lock of its own.
+TEST(WindowsInstanceGuard, CommandsStopForTheServiceProgramOnly)
 {
     const auto runList = [](std::string& err) {
         std::ostringstream out;
         std::ostringstream errors;
         std::istringstream in;
-        cli::CommandEnvironment env{[](cli::SteadyLoop&) -> std::unique_ptr<HidController> { return nullptr; }, {},
-                                    out, errors, in};
+        cli::CommandEnvironment env{[](cli::SteadyLoop&) -> std::unique_ptr<HidController> {
+                                        return std::make_unique<NoUnits>();
+                                    },
+                                    {}, out, errors, in};
         env.language = 4;
         const int status = cli::runCommand({"list"}, env);
         err = errors.str();
         return status;
     };
-    const auto service = startHolding("service");
-    ASSERT_TRUE(service);
-    std::string err;
-    EXPECT_EQ(runList(err), cli::kExitNoUnit);
-    EXPECT_NE(err.find(text(590, 4)), std::string::npos) << err;
-
     const auto other = startHolding("hold");
     ASSERT_TRUE(other);
+    std::string err;
+    EXPECT_EQ(runList(err), 0) << err;
+
+    const auto service = startHolding("service");
+    ASSERT_TRUE(service);
     EXPECT_EQ(runList(err), cli::kExitNoUnit);
-    EXPECT_EQ(err.find(text(590, 4)), std::string::npos) << err;
-    EXPECT_NE(err.find("is running"), std::string::npos) << err;
+    EXPECT_NE(err.find(text(590, 4)), std::string::npos) << err;
+}
+
+// One program at a time per unit, whatever program: the lock is seen by another process, in
+// whatever case the path comes, for as long as it is held; other units are free meanwhile.
+TEST(WindowsUnitLock, OneProgramAtATimePerUnit)
+{
+    const std::string unit = R"(\\?\hid#vid_0483&pid_5750#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+    const auto takeInOtherProgram = [](const std::string& path) {
+        Probe copy("unit \"" + path + "\"");
+        return copy.wait();
+    };
+    EXPECT_EQ(takeInOtherProgram(unit), 10);
+    {
+        const auto mine = lockUnit(unit);
+        ASSERT_TRUE(mine);
+        EXPECT_EQ(takeInOtherProgram(unit), 11);
+        std::string upper = unit;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(lockUnit(upper), nullptr);
+        EXPECT_EQ(takeInOtherProgram(unit + "-another"), 10);
+    }
+    EXPECT_EQ(takeInOtherProgram(unit), 10) << "given back with the lock";
 }
 
 // This test program carries no version resource (the probe's is tested as a process).

@@ -4,10 +4,12 @@
 //   windows_probe service         holds the service program's mutex until killed
 //   windows_probe locale CODE     exit code 0 when the user's language is CODE
 //   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
+//   windows_probe unit PATH       exit code 10 when it could take the unit behind PATH, 11 if not
 // hold and service set the named event given as their second argument once they hold the mark.
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
 #include "platform/windows/program_version.h"
+#include "platform/windows/unit_lock.h"
 
 #include <windows.h>
 
@@ -56,5 +58,7 @@ int main(int argc, char** argv)
         std::printf("%s\n", version.c_str());
         return version == argv[2] ? 0 : 1;
     }
+    if (what == "unit" && argc > 2)
+        return kavlo::lockUnit(argv[2]) ? 10 : 11;
     return 3;
 }
