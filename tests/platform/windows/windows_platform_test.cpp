@@ -149,10 +149,13 @@ TEST(WindowsInstanceGuard, CommandsStopForTheServiceProgramOnly)
         err = errors.str();
         return status;
     };
+    std::string alone;
+    const int statusAlone = runList(alone);
     const auto other = startHolding("hold");
     ASSERT_TRUE(other);
     std::string err;
-    EXPECT_EQ(runList(err), 0) << err;
+    EXPECT_EQ(runList(err), statusAlone) << err;
+    EXPECT_EQ(err, alone) << "another copy changes nothing for a command";
 
     const auto service = startHolding("service");
     ASSERT_TRUE(service);
