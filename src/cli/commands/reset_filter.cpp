@@ -17,7 +17,7 @@ int run(CommandContext& ctx)
     talk.settle();
     // The reset has no answer of its own: the unit's next report of its timer is the proof.
     talk.poll();
-    if (statusOf(talk.view)["filter_timer"].is_null())
+    if (statusOf(talk.reported)["filter_timer"].is_null())
         throw Failure(kExitNoUnit, "unit " + std::to_string(talk.number()) + " did not report its filter timer after the reset");
     ctx.report("Reset the filter timer of unit " + std::to_string(talk.number()));
     return kExitOk;
