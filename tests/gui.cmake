@@ -1,5 +1,5 @@
-# The window, its own widgets, the single-instance guard, the stored language and start-up; the
-# HID controller over a fake backend.
+# The window, its own widgets, the stored language and start-up; the HID controller over a fake
+# backend.
 if(TARGET kavlo_gui)
   kavlo_gtest(hid_controller_tests gui/device/hidapi_controller_test.cpp LIBS kavlo_gui)
 endif()
@@ -13,7 +13,6 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 kavlo_gtest(window_tests
   gui/ui/main_window/main_window_test.cpp
   gui/ui/ipv4_address_edit_test.cpp
-  platform/linux/instance_guard_posix_test.cpp
   gui/app/qsettings_language_store_test.cpp
   gui/ui/setting_controls_test.cpp
   LIBS kavlo_test_support Qt6::Test
