@@ -17,10 +17,9 @@ using Json = nlohmann::ordered_json;
 
 // The settings as the command line and the files write them, from the setting table: one key
 // per row, a flag as a JSON boolean, a number as a JSON integer, anything else as the text
-// settingText() writes, which is also what `set` takes and `show` prints.
-
-// In what follows, reported is the form the unit's reports have left (holdUpdate): each setting as
-// an apply reads it back, each status as the unit reported it.
+// settingText() writes, which is also what `set` takes and `show` prints. Below, reported is the
+// form a unit's reports have left (holdUpdate): each setting as an apply reads it back, each status
+// as the unit reported it.
 
 // The settings the window can apply, by key, in the table's order. A value the unit holds that no
 // control can show is left out.
