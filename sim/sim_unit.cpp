@@ -208,6 +208,8 @@ void SimUnit::applyWrite(std::uint8_t code, std::string_view piece, bool fullPie
         restoreDefaults();
         return;
     case ParamResetFilterTimer:
+        if (m_faults.keepsFilterCount)
+            return;
         m_filterSeconds = 0;
         m_clockRest = 0ms;
         return;

@@ -66,6 +66,7 @@ struct Faults {
     std::chrono::milliseconds delay{0};  // added to every answer
     int truncateTo = 0;                  // cuts every answer to this many bytes (0: whole)
     bool refuseWrites = false;           // every write fails before it reaches the unit, as on a stalled endpoint
+    bool keepsFilterCount = false;       // takes the filter reset and goes on counting
     // Until then the unit takes no report: a write waits for it, as a USB write does.
     std::chrono::steady_clock::time_point stalledUntil{};
 };

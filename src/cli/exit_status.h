@@ -24,8 +24,10 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {"3", "no unit, no access, the unit went during the command, did not take a write or did not answer, or "
           "another program drives it (on Windows: the window runs)"},
     {"4", "refused by a check before anything was sent (an unknown key, a value out of range, a file of the "
-          "other model, the window's own checks)"},
-    {"5", "the unit reads back other values than were applied"},
+          "other model, a value given with --set that the unit's role and connection type do not write, the "
+          "window's own checks)"},
+    {"5", "the unit reads back other values than were applied, or a filter timer that did not go back to zero "
+          "after reset-filter"},
     {"128+N", "stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM) or a closed output (141), once the batch "
               "under way was sent whole"},
 };

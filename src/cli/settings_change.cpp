@@ -115,6 +115,18 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
             takeReport(expectedRecord, expected, *report);
     }
     const Json wanted = settingsOf(expected);
+    // A value given on the command line that the unit's role and connection type do not write
+    // would be reported applied while the unit kept its own: refused before anything is sent.
+    for (const auto& [key, value] : change.overrides.items()) {
+        const auto sent = wanted.find(key);
+        if (sent != wanted.end() && *sent == value)
+            continue;
+        std::string kept;
+        if (sent != wanted.end() && !isSecretKey(key))
+            kept = " (it keeps " + settingWord(*sent) + ")";
+        throw Failure(kExitRefused, key + ": unit " + std::to_string(talk.number()) +
+                                        " does not take this setting in its role and connection type" + kept);
+    }
 
     const bool showSecrets = ctx.args.has(kShowSecretsOption.name);
     if (ctx.args.has(kDryRunOption.name)) {

@@ -137,7 +137,8 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
     };
     const std::vector<Case> cases{
         {{&first}, {"show"}, kExitOk, ""},
-        {{&first}, {"set", "slave_number=9"}, kExitOk, "", {}, true},
+        {{&first}, {"set", "humidity_threshold=55"}, kExitOk, "", {}, true},
+        {{&first}, {"set", "device_mode=slave", "slave_number=9"}, kExitOk, "", {}, true},
         // A wrong command line, or a file that cannot be used.
         {{&first}, {"frobnicate"}, kExitUsage, "unknown command"},
         {{&first}, {"show", "--colour"}, kExitUsage, "unknown option --colour"},
@@ -452,11 +453,11 @@ TEST_F(Commands, SharedOptions)
     EXPECT_NE(help.out.find("wifi_security"), std::string::npos) << "the keys are in apply's help";
     EXPECT_NE(help.out.find("one of open, wpa_psk, wpa2_psk, wpa_wpa2_psk"), std::string::npos) << help.out;
 
-    const Outcome quiet = run({"set", "--unit=2", "-q", "slave_number=3"});
+    const Outcome quiet = run({"set", "--unit=2", "-q", "humidity_threshold=60"});
     EXPECT_EQ(quiet.status, kExitOk) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
-    const Outcome loud = run({"set", "--unit=2", "slave_number=3"});
+    const Outcome loud = run({"set", "--unit=2", "humidity_threshold=60"});
     EXPECT_NE(loud.out.find("Applied to unit 2"), std::string::npos) << loud.out;
 
     { std::ofstream(path("-dashed.json")) << R"({"format":1,"model":"Calyx","settings":{"slave_number":4}})"; }

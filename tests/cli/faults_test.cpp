@@ -165,7 +165,14 @@ TEST_F(Faults, EachEndsInItsClearErrorWithNothingHalfSentAndNoFileDamaged)
                       [this] {
                           unit.faults().answerOnly = {ParamSerialNumber, ParamWifiLinkState, ParamMasterLinkState};
                       },
-                      kExitNoUnit, "did not report", Wire::NoWrite, {}});
+                      kExitNoUnit, "did not report", Wire::NoWrite,
+                      [this] { EXPECT_NE(run({"status"}).out.find("unknown"), std::string::npos); }});
+    faults.push_back({"a slave number set on a master", {"set", "slave_number=4"}, {}, kExitRefused,
+                      "slave_number: unit 1 does not take this setting in its role and connection type (it keeps 1)",
+                      Wire::NoWrite, {}});
+    faults.push_back({"a unit whose filter timer goes on counting after the reset", {"reset-filter"},
+                      [this] { unit.faults().keepsFilterCount = true; }, kExitDifferent, "did not go back to zero",
+                      Wire::WholeBatches, {}});
     faults.push_back({"a FIFO to apply", {"apply", path("fifo")}, {}, kExitUsage, "not a regular file", Wire::NoWrite,
                       [this] { EXPECT_TRUE(wire.empty()); }});
     faults.push_back({"a device to apply", {"apply", "/dev/null"}, {}, kExitUsage, "not a regular file", Wire::NoWrite, {}});

@@ -33,6 +33,12 @@ std::string durationPayload(std::uint32_t seconds);
 void pollStatus(ParameterSink& sink, bool filterPageShown);
 
 void resetFilterTimer(ParameterSink& sink);
+// Whether a filter timer read back within moments of its reset was reset: it counts a few seconds
+// at most then, where one that kept its count still holds more.
+constexpr bool filterTimerWasReset(std::uint32_t secondsReadBack)
+{
+    return secondsReadBack < 60;
+}
 
 // Restores the factory values and starts a read chain to show them.
 void restoreDefaults(ParameterSink& sink);

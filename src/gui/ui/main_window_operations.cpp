@@ -5,6 +5,7 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
+#include "core/settings/operations.h"
 #include "gui/ui/accessibility.h"
 #include "gui/ui/form_painting.h"
 #include "gui/ui/notifier.h"
@@ -16,13 +17,6 @@
 #include <algorithm>
 
 namespace kavlo {
-namespace {
-
-// A filter timer read back within moments of its reset counts a few seconds at most; one that still
-// holds more kept its count.
-constexpr int kFilterResetSeconds = 60;
-
-} // namespace
 
 SettingValues MainWindow::wifiForm() const
 {
@@ -280,7 +274,7 @@ void MainWindow::idle()
     else if (!done.filterSeconds)
         showStatus(kStatusFilterNotReadBack);
     else
-        showStatus(*done.filterSeconds < kFilterResetSeconds ? kStatusFilterReset : kStatusFilterNotReset);
+        showStatus(filterTimerWasReset(static_cast<std::uint32_t>(*done.filterSeconds)) ? kStatusFilterReset : kStatusFilterNotReset);
 }
 
 void MainWindow::showStatus(int textId, std::vector<int> captionIds)
