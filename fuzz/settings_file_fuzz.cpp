@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Checked settings go into the window's batches; the checks there may stop an apply, but a
     // batch that goes ahead sends every one of its frames.
     SettingsRecord record;
-    const cli::UnitView view;
-    const SettingValues form = cli::formOf(file->settings, view);
+    const SettingValues form = cli::formOf(file->settings, SettingValues{});
     CountingSink wifi;
     if (!applyWifiSettings(record, form, wifi) && wifi.frames != 15)
         std::abort();

@@ -3,7 +3,7 @@
 // system, where only the package's dependencies brought fonts in. Built beside the program and
 // never installed.
 //   kavlo-rx4-caption-check    (QT_QPA_PLATFORM=offscreen where there is no display)
-#include "app/version.h"
+#include "core/app/version.h"
 #include "core/i18n/language_store.h"
 #include "core/i18n/text_table.h"
 #include "gui/app/window_services.h"

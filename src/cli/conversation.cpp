@@ -173,11 +173,11 @@ void Conversation::choose(const Arguments& args, std::optional<int> index)
 
 std::string Conversation::selectAndAskSerial(int index)
 {
-    view = UnitView{};
+    reported = SettingValues{};
     m_inUse = false;
     m_session.select(index);
-    waitFor([this] { return view.shown.contains(ParamSerialNumber) || m_inUse; }, UnitSession::kAnswerTimeout);
-    return displayText(view.shown.bytes(ParamSerialNumber));
+    waitFor([this] { return reported.contains(ParamSerialNumber) || m_inUse; }, UnitSession::kAnswerTimeout);
+    return displayText(reported.bytes(ParamSerialNumber));
 }
 
 bool Conversation::unitThere() const
@@ -216,24 +216,24 @@ void Conversation::settle()
 
 void Conversation::read(const std::function<void()>& start)
 {
-    view.shown.erase(ParamGatewayAddress);
+    reported.erase(ParamGatewayAddress);
     if (start)
         start();
     else
         m_session.readSettings();
     settle();
     // The chain's last answer; a unit that stops answering stops the chain before it.
-    if (!view.shown.contains(ParamGatewayAddress))
+    if (!reported.contains(ParamGatewayAddress))
         throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + " did not answer every request of the read");
 }
 
 void Conversation::poll()
 {
     for (const std::uint8_t code : {ParamFilterTimer, ParamWifiLinkState, ParamMasterLinkState})
-        view.shown.erase(code);
+        reported.erase(code);
     m_session.pollTick();
     settle();
-    waitFor([this] { return view.shown.contains(ParamFilterTimer) || !unitThere(); },
+    waitFor([this] { return reported.contains(ParamFilterTimer) || !unitThere(); },
             UnitSession::kAnswerTimeout);
     requireUnit();
 }

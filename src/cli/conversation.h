@@ -55,7 +55,7 @@ public:
     // The whole read chain; every request must have its answer. start, when given, starts the
     // chain in place of a plain read (a restore of the defaults ends with one).
     void read(const std::function<void()>& start = {});
-    // One status poll; whatever of it did not come is missing from the view.
+    // One status poll; whatever of it did not come is missing from reported.
     void poll();
     // No batch is left halfway: the session ends its running batch (and a search) before the
     // command ends.
@@ -74,7 +74,9 @@ public:
     int number() const { return m_number; }
     int outputReportLength() const;
 
-    UnitView view;
+    // What the selected unit reported since it was selected, in the form an apply reads back
+    // (holdUpdate). A read or a poll first drops what it asks for, so what did not come is missing.
+    SettingValues reported;
     // Each network of a search as the module lists it, and a search that ended without one.
     std::function<void(const ScannedNetwork& network)> onNetwork;
     std::function<void()> onNothingFound;
@@ -82,7 +84,11 @@ public:
 
 private:
     void unitsChanged() override { ++m_listings; }
-    void formChanged(const std::vector<FormUpdate>& updates) override { view.paint(updates); }
+    void formChanged(const std::vector<FormUpdate>& updates) override
+    {
+        for (const FormUpdate& update : updates)
+            holdUpdate(reported, update);
+    }
     void networkListed(const ScannedNetwork& network) override;
     void searchFoundNothing() override;
     bool filterTimerShown() const override { return true; }

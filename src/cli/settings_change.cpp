@@ -4,8 +4,10 @@
 #include "cli/conversation.h"
 #include "cli/wording.h"
 #include "core/device/frames.h"
+#include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
+#include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
 
@@ -80,7 +82,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     talk.choose(ctx.args, index);
     if (wait) {
         std::string found = "Found unit " + std::to_string(talk.number());
-        if (const std::string serial = displayText(talk.view.shown.bytes(ParamSerialNumber)); !serial.empty())
+        if (const std::string serial = displayText(talk.reported.bytes(ParamSerialNumber)); !serial.empty())
             found += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial) + ')';
         ctx.note(found);
     }
@@ -90,12 +92,12 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
                                         std::string(modelName(talk.model())));
     talk.read();
 
-    const Json before = settingsOf(talk.view);
+    const Json before = settingsOf(talk.reported);
     Json settings = before;
     if (change.file)
         settings.update(change.file->settings);
     settings.update(change.overrides);
-    const SettingValues form = formOf(settings, talk.view);
+    const SettingValues form = formOf(settings, talk.reported);
 
     // The window's checks, on a copy: nothing is sent unless both batches pass.
     SettingsRecord record = talk.session().record();
@@ -103,9 +105,15 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     for (const SettingStop stop : {applyWifiSettings(record, form, sink), applyFanSettings(record, form, sink)})
         if (stop)
             throw Failure(kExitRefused, stopText(stop, ctx.language()));
-    UnitView expected = talk.view;
-    for (const auto& [code, payload] : sink.sent)
-        expected.paintSent(code, payload);
+    // What the unit will hold: each report sent taken as if the unit had sent it back.
+    SettingsRecord expectedRecord = talk.session().record();
+    SettingValues expected = talk.reported;
+    for (const auto& [code, payload] : sink.sent) {
+        std::vector<std::uint8_t> data{code, static_cast<std::uint8_t>(payload.size())};
+        data.insert(data.end(), payload.begin(), payload.end());
+        if (const auto report = decodeReport(data))
+            takeReport(expectedRecord, expected, *report);
+    }
     const Json wanted = settingsOf(expected);
     // A value given on the command line that the unit's role and connection type do not write
     // would be reported applied while the unit kept its own: refused before anything is sent.
@@ -141,7 +149,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     talk.settle();
     talk.read();
 
-    const Json found = settingsOf(talk.view);
+    const Json found = settingsOf(talk.reported);
     int different = 0;
     for (const auto& [key, value] : wanted.items()) {
         const auto now = found.find(key);
@@ -157,7 +165,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     if (different > 0)
         return kExitDifferent;
     std::string done = "Applied to unit " + std::to_string(talk.number());
-    if (const Json serial = statusOf(talk.view)["serial_number"]; serial.is_string() && !serial.get<std::string>().empty())
+    if (const Json serial = statusOf(talk.reported)["serial_number"]; serial.is_string() && !serial.get<std::string>().empty())
         done += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial.get<std::string>()) + ')';
     ctx.report(done);
     return kExitOk;

@@ -1,7 +1,6 @@
 #include "cli/unit_settings.h"
 
 #include "cli/wording.h"
-#include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
 #include "core/i18n/text_table.h"
@@ -59,28 +58,11 @@ std::optional<std::string> problemOf(const std::string& name, const Json& value,
 
 } // namespace
 
-void UnitView::paint(const std::vector<FormUpdate>& updates)
-{
-    for (const FormUpdate& update : updates)
-        holdUpdate(shown, update);
-}
-
-void UnitView::paintSent(std::uint8_t code, std::string_view payload)
-{
-    std::vector<std::uint8_t> data{code, static_cast<std::uint8_t>(payload.size())};
-    data.insert(data.end(), payload.begin(), payload.end());
-    const auto report = decodeReport(data);
-    if (!report)
-        return;
-    storeInRecord(record, *report);
-    paint(formUpdatesFor(*report, record));
-}
-
-Json settingsOf(const UnitView& view)
+Json settingsOf(const SettingValues& reported)
 {
     Json settings = Json::object();
     for (const SettingRow& row : settingRows()) {
-        const SettingValue* value = view.shown.find(row.code);
+        const SettingValue* value = reported.find(row.code);
         if (!value)
             continue;
         // A choice the unit holds without a word is one no control shows; a name with a control
@@ -92,17 +74,17 @@ Json settingsOf(const UnitView& view)
     return settings;
 }
 
-Json statusOf(const UnitView& view)
+Json statusOf(const SettingValues& reported)
 {
     Json status = Json::object();
     status["serial_number"] =
-        view.shown.contains(ParamSerialNumber) ? Json(displayText(view.shown.bytes(ParamSerialNumber))) : Json(nullptr);
+        reported.contains(ParamSerialNumber) ? Json(displayText(reported.bytes(ParamSerialNumber))) : Json(nullptr);
     for (const auto& [code, name] : {std::pair{ParamWifiLinkState, "wifi_link_state"},
                                      std::pair{ParamMasterLinkState, "master_link_state"}}) {
-        const auto state = view.shown.number(code);
+        const auto state = reported.number(code);
         status[name] = state ? Json(*state != 0 ? "connected" : "disconnected") : Json(nullptr);
     }
-    const auto filter = view.shown.number(ParamFilterTimer);
+    const auto filter = reported.number(ParamFilterTimer);
     status["filter_timer"] = filter ? Json(static_cast<std::uint32_t>(*filter)) : Json(nullptr);
     return status;
 }
@@ -136,7 +118,7 @@ std::optional<std::string> checkSettings(const Json& settings, int language)
     return std::nullopt;
 }
 
-SettingValues formOf(const Json& settings, const UnitView& view)
+SettingValues formOf(const Json& settings, const SettingValues& reported)
 {
     SettingValues form;
     for (const SettingRow& row : settingRows()) {
@@ -145,7 +127,7 @@ SettingValues formOf(const Json& settings, const UnitView& view)
             continue;
         if (row.kind == SettingKind::Text) {
             // A text that still reads as the unit's goes back as the bytes the unit sent.
-            form.set(row.code, bytesToSend(unitText(view.shown.bytes(row.code)), value->get<std::string>()));
+            form.set(row.code, bytesToSend(unitText(reported.bytes(row.code)), value->get<std::string>()));
         } else if (auto parsed = valueOf(row, *value)) {
             form.set(row.code, std::move(*parsed));
         }

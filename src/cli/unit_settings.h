@@ -2,9 +2,7 @@
 
 #include "core/device/unit_model.h"
 #include "core/i18n/text_table.h"
-#include "core/settings/form_mapping.h"
 #include "core/settings/setting_table.h"
-#include "core/settings/settings_record.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,26 +17,16 @@ using Json = nlohmann::ordered_json;
 
 // The settings as the command line and the files write them, from the setting table: one key
 // per row, a flag as a JSON boolean, a number as a JSON integer, anything else as the text
-// settingText() writes, which is also what `set` takes and `show` prints.
-
-// The selected unit as the window's controls would show it: painted from the same form updates,
-// each value held as its control holds it (setting_table.h), so the command line reads every value
-// the way the window does.
-struct UnitView {
-    SettingsRecord record;
-    SettingValues shown;
-
-    void paint(const std::vector<FormUpdate>& updates);
-    // Stores and paints a report as if the unit had sent it (what an apply will leave).
-    void paintSent(std::uint8_t code, std::string_view payload);
-};
+// settingText() writes, which is also what `set` takes and `show` prints. Below, reported is the
+// form a unit's reports have left (holdUpdate): each setting as an apply reads it back, each status
+// as the unit reported it.
 
 // The settings the window can apply, by key, in the table's order. A value the unit holds that no
 // control can show is left out.
-Json settingsOf(const UnitView& view);
+Json settingsOf(const SettingValues& reported);
 // Status values for `show` and `status`: the serial number, the links and the filter timer in
 // seconds; null for each the unit did not report.
-Json statusOf(const UnitView& view);
+Json statusOf(const SettingValues& reported);
 
 // Takes KEY=VALUE text into settings; the value is checked on its own as the window's checks
 // would, and refused in the window's words in the given language. On error, the message names
@@ -47,9 +35,9 @@ std::optional<std::string> setFromText(Json& settings, const std::string& assign
 // Checks settings read from a file: known keys only, every value of the right kind and range.
 std::optional<std::string> checkSettings(const Json& settings, int language = kEnglish);
 
-// The form the window's applies read, from checked settings. view gives the bytes the unit holds,
-// sent back unchanged while the text is unchanged.
-SettingValues formOf(const Json& settings, const UnitView& view);
+// The form the window's applies read, from checked settings. reported gives the bytes the unit
+// holds, sent back unchanged while the text is unchanged.
+SettingValues formOf(const Json& settings, const SettingValues& reported);
 
 // A stop of an apply, naming the key, in the window's words.
 std::string stopText(const SettingStop& stop, int language);

@@ -19,7 +19,7 @@ int run(CommandContext& ctx)
     Conversation& talk = ctx.talk();
     talk.choose(ctx.args);
     talk.read();
-    const std::string contents = settingsFileJson(talk.model(), settingsOf(talk.view)).dump(2) + '\n';
+    const std::string contents = settingsFileJson(talk.model(), settingsOf(talk.reported)).dump(2) + '\n';
     if (path == "-") {
         ctx.print(contents.substr(0, contents.size() - 1));
         return kExitOk;

@@ -18,7 +18,7 @@ int run(CommandContext& ctx)
     talk.settle();
     // The reset has no answer of its own: the unit's next report of its timer is the proof.
     talk.poll();
-    const Json timer = statusOf(talk.view)["filter_timer"];
+    const Json timer = statusOf(talk.reported)["filter_timer"];
     const std::string unit = "unit " + std::to_string(talk.number());
     if (timer.is_null())
         throw Failure(kExitNoUnit, unit + " did not report its filter timer after the reset");

@@ -27,8 +27,8 @@ int run(CommandContext& ctx)
     talk.choose(ctx.args);
     talk.read();
     talk.poll();
-    Json settings = settingsOf(talk.view);
-    const Json status = statusOf(talk.view);
+    Json settings = settingsOf(talk.reported);
+    const Json status = statusOf(talk.reported);
     const bool secrets = ctx.args.has(kShowSecretsOption.name);
     const int language = ctx.language();
     if (!secrets)
@@ -55,7 +55,7 @@ int run(CommandContext& ctx)
         // slave address under that caption, so the line names the address and the list's choices.
         const std::string ipModeCaption = trimmedCaption(230, language) + " (" + trimmedCaption(250, language) +
                                           " / " + trimmedCaption(260, language) + ")";
-        const Json every = settingsOf(talk.view);
+        const Json every = settingsOf(talk.reported);
         for (const auto& [key, value] : every.items()) {
             const std::string caption = key == "slave_ip_mode" ? ipModeCaption
                                         : isSecretKey(key)

@@ -13,7 +13,7 @@ constexpr OptionSpec kOptions[] = {kWatchOption, kJsonOption, kUnitOption, kSeri
 // One line of status; false when the unit left a value out.
 bool printStatus(CommandContext& ctx, Conversation& talk)
 {
-    Json status = statusOf(talk.view);
+    Json status = statusOf(talk.reported);
     bool whole = true;
     for (const auto& [key, value] : status.items())
         whole = whole && !value.is_null();

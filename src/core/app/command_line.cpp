@@ -1,6 +1,6 @@
 #include "core/app/command_line.h"
 
-#include "app/version.h"
+#include "core/app/version.h"
 #include "core/app/command_names.h"
 
 #include <algorithm>

@@ -58,6 +58,13 @@ void holdUpdate(SettingValues& shown, const FormUpdate& update)
         shown.erase(update.code);
 }
 
+void takeReport(SettingsRecord& record, SettingValues& form, const IncomingReport& report)
+{
+    storeInRecord(record, report);
+    for (const FormUpdate& update : formUpdatesFor(report, record))
+        holdUpdate(form, update);
+}
+
 std::vector<FormUpdate> formUpdatesFor(const IncomingReport& report, const SettingsRecord& record)
 {
     const ParamInfo* info = findParam(report.code);

@@ -30,6 +30,10 @@ std::vector<FormUpdate> formUpdatesFor(const IncomingReport& report, const Setti
 // the window would read back from its controls for an apply. A status is kept as reported.
 void holdUpdate(SettingValues& shown, const FormUpdate& update);
 
+// What a unit keeps once it took a report: the report stored in the record and what it changes
+// held in the form, as the session and the window would see it come back.
+void takeReport(SettingsRecord& record, SettingValues& form, const IncomingReport& report);
+
 // A network name the unit joins that begins so belongs to a master's own network, not a router's.
 bool namesUnitNetwork(std::string_view name);
 

@@ -1,6 +1,6 @@
 #include "gui/app/window_services.h"
 
-#include "app/version.h"
+#include "core/app/version.h"
 #include "gui/app/qsettings_language_store.h"
 #include "platform/linux/termination_signals.h"
 

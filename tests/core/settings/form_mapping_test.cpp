@@ -72,19 +72,11 @@ IncomingReport decoded(std::uint8_t code, const std::string& payload)
     return report.value_or(IncomingReport{});
 }
 
-// A report as the session takes it: stored in the record, then held by the tabs' controls.
-void take(const IncomingReport& report, SettingsRecord& record, SettingValues& tabs)
-{
-    storeInRecord(record, report);
-    for (const FormUpdate& update : formUpdatesFor(report, record))
-        holdUpdate(tabs, update);
-}
-
 // A read of every parameter.
 void readInto(const UnitValues& unit, SettingsRecord& record, SettingValues& tabs)
 {
     for (const std::uint8_t code : kReadChain)
-        take(decoded(code, answerPayload(unit, code)), record, tabs);
+        takeReport(record, tabs, decoded(code, answerPayload(unit, code)));
 }
 
 // The last payload of each code an apply wrote.
@@ -289,7 +281,7 @@ TEST(FormMapping, AListLeftWithoutSelectionStopsTheApply)
         SettingsRecord record;
         SettingValues tabs;
         readInto(kUnits[c.unit], record, tabs);
-        take(decoded(c.code, bytes({c.value})), record, tabs);
+        takeReport(record, tabs, decoded(c.code, bytes({c.value})));
         const SettingsRecord before = record;
         RecordingSink sink;
         EXPECT_EQ(applyWifiSettings(record, tabs, sink), (SettingStop{c.code, StopReason::NoValue})) << c.what;
@@ -303,9 +295,9 @@ TEST(FormMapping, AChoiceTheListHasNoItemForKeepsTheList)
     SettingsRecord record;
     SettingValues tabs;
     readInto(kUnits[0], record, tabs); // security '3', slave address mode static
-    take(decoded(ParamWifiSecurity, "1"), record, tabs);
-    take(decoded(ParamSlaveIpMode, bytes({9})), record, tabs);
-    take(decoded(ParamDeviceMode, bytes({2})), record, tabs);
+    takeReport(record, tabs, decoded(ParamWifiSecurity, "1"));
+    takeReport(record, tabs, decoded(ParamSlaveIpMode, bytes({9})));
+    takeReport(record, tabs, decoded(ParamDeviceMode, bytes({2})));
     EXPECT_EQ(tabs.number(ParamWifiSecurity), '3');
     EXPECT_EQ(tabs.number(ParamSlaveIpMode), 0);
     EXPECT_EQ(tabs.number(ParamDeviceMode), 1);

@@ -1,15 +1,13 @@
 #include "platform/linux/instance_guard_posix.h"
 #include "support/held_lock.h"
-#include "support/qt_application.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ios>
+#include <string>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,10 +18,34 @@ namespace {
 
 using Mark = InstanceGuard::Mark;
 
+// A folder of the test's own, removed with all in it at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "kavlo-guard-XXXXXX").string();
+        if (::mkdtemp(folder.data()))
+            m_path = folder;
+        EXPECT_FALSE(m_path.empty());
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // A place in a folder that must exist already, as the runtime folder must.
-MarkPlace placeIn(const QTemporaryDir& dir, const char* name = "")
+MarkPlace placeIn(const TempFolder& dir, const char* name = "")
 {
-    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / name;
+    const std::filesystem::path folder = dir.path() / name;
     return {folder, folder, {}};
 }
 
@@ -36,7 +58,7 @@ mode_t modeOf(const std::filesystem::path& path)
 
 TEST(InstanceGuard, OnlyOneHolderOfTheMarkAtATime)
 {
-    QTemporaryDir folder;
+    TempFolder folder;
     FileLockInstanceGuard first({placeIn(folder)});
     FileLockInstanceGuard second({placeIn(folder)});
     EXPECT_EQ(first.takeInstanceMark(), Mark::Taken);
@@ -46,7 +68,7 @@ TEST(InstanceGuard, OnlyOneHolderOfTheMarkAtATime)
 
 TEST(InstanceGuard, MarkIsFreeAgainOnceItsHolderIsGone)
 {
-    QTemporaryDir folder;
+    TempFolder folder;
     {
         FileLockInstanceGuard first({placeIn(folder)});
         ASSERT_EQ(first.takeInstanceMark(), Mark::Taken);
@@ -57,8 +79,8 @@ TEST(InstanceGuard, MarkIsFreeAgainOnceItsHolderIsGone)
 
 TEST(InstanceGuard, CopiesThatSeeDifferentPlacesMeetInTheOneTheyShare)
 {
-    QTemporaryDir runtimeFolder;
-    QTemporaryDir homeFolder;
+    TempFolder runtimeFolder;
+    TempFolder homeFolder;
     const MarkPlace runtime = placeIn(runtimeFolder);
     const MarkPlace home = placeIn(homeFolder);
     {
@@ -79,8 +101,8 @@ TEST(InstanceGuard, CopiesThatSeeDifferentPlacesMeetInTheOneTheyShare)
 
 TEST(InstanceGuard, ServiceProgramCountsOnlyWhileItHoldsItsMark)
 {
-    QTemporaryDir runtimeFolder;
-    QTemporaryDir homeFolder;
+    TempFolder runtimeFolder;
+    TempFolder homeFolder;
     const MarkPlace runtime = placeIn(runtimeFolder);
     MarkPlace home = placeIn(homeFolder);
     home.machine = "this-machine";
@@ -110,8 +132,8 @@ TEST(InstanceGuard, WithoutASafePlaceTheProgramRunsUnmarked)
 
 TEST(InstanceGuard, ItsOwnFolderIsMadePrivateOrRefused)
 {
-    QTemporaryDir base;
-    const std::filesystem::path home = base.path().toStdString();
+    TempFolder base;
+    const std::filesystem::path home = base.path();
     const auto placeBelowHome = [&home](const char* name) {
         return MarkPlace{home / name / "state" / "kavlo-rx4", home, {}};
     };
@@ -140,7 +162,7 @@ TEST(InstanceGuard, ItsOwnFolderIsMadePrivateOrRefused)
 
     const MarkPlace file = placeBelowHome("file");
     std::filesystem::create_directories(file.folder.parent_path());
-    QFile(QString::fromStdString(file.folder.string())).open(QIODevice::WriteOnly);
+    std::ofstream(file.folder).put('\n');
     FileLockInstanceGuard onFile({file});
     EXPECT_EQ(onFile.takeInstanceMark(), Mark::NoSafePlace);
 

@@ -328,6 +328,11 @@ TEST(MainWindow, EveryLanguageSetsEveryCaption)
         EXPECT_EQ(control<QLabel>(&form, "Label_Versio_of_program")->text(), textIn(510, language) + QStringLiteral("1.0.0"));
         EXPECT_EQ(shownText(control<QComboBox>(&form, "ComboBox_Choose_device")), textIn(540, language));
         EXPECT_TRUE(control<QLabel>(&form, "Label_User_Manual")->isHidden());
+        // The captions give the limits; what they mean in bytes is said beside them.
+        for (const char* name : {"Label_Wi_Fi_name", "ComboBox_Wi_Fi_name"})
+            EXPECT_EQ(control<QWidget>(&form, name)->toolTip(), textIn(kMessageBytesPerLetter, language)) << name;
+        for (const char* name : {"Label_Password", "Edit_Password"})
+            EXPECT_EQ(control<QWidget>(&form, name)->toolTip(), textIn(kMessagePasswordBytes, language)) << name;
     }
 }
 
