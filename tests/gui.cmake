@@ -67,7 +67,8 @@ foreach(scale 100:1 125:1.25 150:1.5 175:1.75 200:2)
     PROPERTIES ENVIRONMENT "QT_SCALE_FACTOR=${factor}")
 endforeach()
 
-# The window on simulated units: discovery, the read chain and the Wi-Fi layouts; the operations;
+# The window on simulated units: discovery, the read chain, the Wi-Fi layouts and a unit that
+# stalls; the operations;
 # a whole session.
 if(TARGET kavlo_test_sim)
   kavlo_gtest(window_device_tests
