@@ -65,7 +65,8 @@ TEST(StalledUnit, TheWindowTurnsOnAndTheBatchEndsAtTheWriteLimit)
     EXPECT_GT(switches, 50);
     EXPECT_LT(longestTurn, 500) << "the window's thread never waited for the unit";
     ASSERT_EQ(notifier.messages, QStringList{form.textOf(kMessageWriteTimedOut)});
-    EXPECT_GE(toldAt, UnitSession::kWriteTimeout.count());
+    // The limit runs on a coarse timer, which may end up to 5 % early to save the system wake-ups.
+    EXPECT_GE(toldAt, UnitSession::kWriteTimeout.count() * 9 / 10);
     EXPECT_LT(toldAt, UnitSession::kWriteTimeout.count() + 500);
     EXPECT_FALSE(form.session().busy()) << "the read chain was given up";
     EXPECT_TRUE(unit.received().empty()) << "nothing reached the unit while it stalled";
