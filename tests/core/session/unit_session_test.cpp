@@ -1,6 +1,7 @@
 #include "core/session/unit_session.h"
 
 #include "core/device/param_codes.h"
+#include "core/i18n/text_table.h"
 #include "core/settings/operations.h"
 #include "support/fake_unit.h"
 #include "support/opening_forms.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kavlo {
@@ -714,6 +716,15 @@ TEST_F(Finish, NothingRunningIsDoneAtOnce)
     EXPECT_EQ(doneCount, 1);
     EXPECT_TRUE(clock.runUntilIdle());
     EXPECT_TRUE(a->received.empty());
+}
+
+// The message a held report ends with names the limit; the two stay in step in every language.
+TEST(WriteLimit, ItsMessageNamesItsSecondsInEveryLanguage)
+{
+    const std::string seconds =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(UnitSession::kWriteTimeout).count());
+    for (int language = 0; language < kLanguageCount; ++language)
+        EXPECT_NE(std::string(text(kMessageWriteTimedOut, language)).find(seconds), std::string::npos) << language;
 }
 
 } // namespace
