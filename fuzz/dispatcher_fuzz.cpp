@@ -5,7 +5,7 @@
 // from what follows; a byte from 0xF0 on is a user action or timer tick.
 #include "core/device/hid_controller.h"
 #include "core/i18n/language_store.h"
-#include "core/session/clock.h"
+#include "core/loop/clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/clock.h"
+#include "core/loop/clock.h"
 #include "sim/sim_unit.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device/hid_controller.h"
-#include "core/session/clock.h"
+#include "core/loop/clock.h"
 #include "sim/plug_script.h"
 #include "sim/sim_unit.h"
 

@@ -30,7 +30,7 @@ void SteadyLoop::cancel(Id id)
     m_due.erase(due);
 }
 
-void SteadyLoop::post(std::function<void()> work)
+void SteadyLoop::post(Callback work)
 {
     const std::lock_guard lock(m_mutex);
     m_posted.push_back(std::move(work));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/clock.h"
+#include "core/loop/event_loop.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +14,7 @@ namespace kavlo::cli {
 // The command line's event loop: timers on the steady clock, and work posted from reader threads,
 // run one at a time on the thread that runs the loop. A pause between two writes is a timer whose
 // wait the loop sleeps through, so reports that come meanwhile are still taken in.
-class SteadyLoop final : public Clock {
+class SteadyLoop final : public EventLoop {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
@@ -22,8 +22,7 @@ public:
     Id callAfter(std::chrono::milliseconds delay, Callback callback) override;
     void cancel(Id id) override;
 
-    // Any thread: runs work on the loop's thread soon.
-    void post(std::function<void()> work);
+    void post(Callback work) override;
     // Runs posted work and due timers until done() holds or the deadline passes; true when done()
     // holds. done() is asked after every piece of work.
     bool runUntil(const std::function<bool()>& done, TimePoint deadline);

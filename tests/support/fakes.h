@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/i18n/language_store.h"
-#include "core/session/clock.h"
+#include "core/loop/clock.h"
 #include "gui/ui/notifier.h"
 
 #include <QComboBox>

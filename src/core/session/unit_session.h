@@ -3,7 +3,7 @@
 #include "core/device/hid_controller.h"
 #include "core/device/incoming_report.h"
 #include "core/device/unit_model.h"
-#include "core/session/clock.h"
+#include "core/loop/clock.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"

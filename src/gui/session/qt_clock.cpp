@@ -29,6 +29,12 @@ void QtClock::defer(Callback callback)
     QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
 }
 
+void QtClock::post(Callback work)
+{
+    // A queued call is an event to this object's thread, whichever thread posts it.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
 void QtClock::timerEvent(QTimerEvent* event)
 {
     const int id = event->timerId();

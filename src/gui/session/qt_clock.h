@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/clock.h"
+#include "core/loop/event_loop.h"
 
 #include <QObject>
 
@@ -10,7 +10,7 @@ namespace kavlo {
 
 // The session's clock on the Qt event loop: pauses and ticks are timer events, so the window
 // stays responsive while a batch waits between two writes.
-class QtClock final : public QObject, public Clock {
+class QtClock final : public QObject, public EventLoop {
 public:
     explicit QtClock(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -18,6 +18,7 @@ public:
     Id callAfter(std::chrono::milliseconds delay, Callback callback) override;
     void cancel(Id id) override;
     void defer(Callback callback) override;
+    void post(Callback work) override;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
