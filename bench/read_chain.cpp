@@ -11,6 +11,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "sim/sleeper.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/ipv4_address_edit.h"
@@ -76,7 +77,8 @@ public:
     }
 
 private:
-    kavlo::sim::SimController m_controller;
+    kavlo::QtClock m_loop;
+    kavlo::sim::SimController m_controller{m_loop};
     kavlo::sim::SimUnit m_unit;
     kavlo::ThreadSleeper m_sleeper;
     kavlo::HidDevice* m_device = nullptr;
@@ -207,7 +209,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<ChainBench> bench;
     kavlo::ProgramOptions options;
     options.makeController = [&] {
-        auto sim = std::make_unique<kavlo::sim::SimController>();
+        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
         modelBus(*sim);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
         controller = sim.get();

@@ -2,7 +2,10 @@
 // report each way in place of the computer's HID devices: the unit is found, selected and polled
 // like a real one.
 #include "gui/app/startup.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 
@@ -11,7 +14,7 @@ int main(int argc, char* argv[])
     using namespace std::chrono_literals;
     kavlo::ProgramOptions options;
     options.makeController = [] {
-        auto sim = std::make_unique<kavlo::sim::SimController>();
+        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
         sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

@@ -10,6 +10,7 @@
 #include "gui/app/startup.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 
 #include <QAbstractButton>
@@ -216,7 +217,7 @@ int main(int argc, char* argv[])
     kavlo::ProgramOptions options;
     options.notifier = &user;
     options.makeController = [&unit] {
-        auto sim = std::make_unique<kavlo::sim::SimController>();
+        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

@@ -6,6 +6,7 @@
 #include "core/device/hid_controller.h"
 #include "core/i18n/language_store.h"
 #include "core/loop/clock.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
@@ -64,7 +65,8 @@ public:
 };
 
 struct World {
-    kavlo::sim::SimController controller;
+    kavlo::QtClock loop;
+    kavlo::sim::SimController controller{loop};
     kavlo::sim::SimUnit unit{kavlo::sim::Model::CalyxDuo, 1};
     QuietNotifier notifier;
     FuzzClock clock;
@@ -73,6 +75,11 @@ struct World {
 };
 
 World* world = nullptr;
+
+void turnLoop()
+{
+    QCoreApplication::processEvents();
+}
 
 void act(kavlo::MainWindow& form, std::uint8_t action)
 {
@@ -111,10 +118,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                                                                world->store, 1, QStringLiteral("1.0.0")});
     world->controller.plug(world->unit);
     world->controller.start();
-    world->controller.runUntilIdle();
+    world->controller.runUntilIdle(turnLoop);
     // The unit hears every request but keeps quiet: the input is the only thing it says.
     world->unit.faults().silent = true;
-    world->controller.runUntilIdle();
+    world->controller.runUntilIdle(turnLoop);
     if (!world->form->session().selectedDevice())
         std::abort();
     return 0;

@@ -116,7 +116,7 @@ public:
 void settle(kavlo::MainWindow& window, kavlo::sim::SimController& controller)
 {
     for (;;) {
-        controller.runUntilIdle();
+        controller.runUntilIdle([] { QCoreApplication::processEvents(); });
         if (!window.session().busy())
             return;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -219,7 +219,9 @@ int main(int systemArgc, char* systemArgv[])
     if (demo->bus.markRoot)
         options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->bus.markRoot); };
     options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
-        auto sim = std::make_unique<kavlo::sim::SimController>();
+        // The bus and the plug script's events are timers of the window's own loop.
+        auto* loop = new kavlo::QtClock(QCoreApplication::instance());
+        auto sim = std::make_unique<kavlo::sim::SimController>(*loop);
         if (demo->bus.usbTiming) {
             sim->setUsbDelay(kUsbReportTime);
             sim->setOutputDelay(kUsbReportTime);
@@ -229,12 +231,10 @@ int main(int systemArgc, char* systemArgv[])
             return nullptr;
         for (auto& unit : units)
             sim->plug(std::move(unit));
-        // The plug script's events are timers of the window's own loop.
-        auto* scriptClock = new kavlo::QtClock(QCoreApplication::instance());
-        kavlo::sim::schedulePlugScript(demo->bus.plugScript, *scriptClock, *sim, demo->bus.scriptPast());
+        kavlo::sim::schedulePlugScript(demo->bus.plugScript, *loop, *sim, demo->bus.scriptPast());
         if (demo->bus.trace && !sim->traceToFile(*demo->bus.trace, error))
             return nullptr;
-        sim->startClock();
+        sim->startUnitClock();
         controller = sim.get();
         return sim;
     };

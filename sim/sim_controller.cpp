@@ -2,8 +2,6 @@
 
 #include "sim/held_writes.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,20 +11,17 @@ namespace kavlo::sim {
 
 struct SimController::Device final : HidDevice {
     struct Pending {
-        Clock::time_point ready;
+        Steady::time_point ready;
         std::uint64_t seq = 0;
         std::vector<std::uint8_t> report;
         bool flood = false;
     };
 
-    Device(SimController& controller, SimUnit* simUnit)
-        : owner(controller)
-        , unit(simUnit)
-    {
-        writeTimer.setSingleShot(true);
-        // The timer goes with the device, and with it a wait that has not ended.
-        QObject::connect(&writeTimer, &QTimer::timeout, &writeTimer, [this] { held.resume(); });
-    }
+    Device(SimController& controller, SimUnit* simUnit) : owner(controller), unit(simUnit) {}
+    // A wait of held writes that has not ended goes with the device.
+    ~Device() override { stopWaiting(); }
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
 
     std::uint16_t vendorId() const override { return unit ? unit->vendorId() : foreign.vendorId; }
     std::uint16_t productId() const override { return unit ? unit->productId() : foreign.productId; }
@@ -45,6 +40,7 @@ struct SimController::Device final : HidDevice {
         held.hand(std::move(reports), std::move(done));
     }
     bool writing() const override { return held.holding(); }
+    bool isOpen() const override { return open; }
     std::string path() const override { return "/dev/sim-hidraw" + std::to_string(node); }
     std::string plugId() const override { return std::to_string(plug); }
     bool inUse() const override { return refusedInUse; }
@@ -52,6 +48,13 @@ struct SimController::Device final : HidDevice {
     {
         if (unit)
             unit->giveBack(this);
+    }
+
+    void stopWaiting()
+    {
+        if (writeWait != 0)
+            owner.m_clock.cancel(writeWait);
+        writeWait = 0;
     }
 
     SimController& owner;
@@ -62,36 +65,27 @@ struct SimController::Device final : HidDevice {
     std::uint64_t plug = 0;
     bool checkedOut = false;
     bool present = true;
+    bool open = true;
     bool refusedInUse = false;
     std::deque<Pending> queue; // by ready time, then by the order the unit produced them
-    QTimer writeTimer;
+    Clock::Id writeWait = 0;
     HeldWrites held{unit, [this](std::span<const std::uint8_t> report) { return owner.write(*this, report); },
-                    [this](std::chrono::milliseconds wait) { writeTimer.start(wait); }};
-    Clock::time_point lastDelivery{};
+                    [this](std::chrono::milliseconds wait) {
+                        stopWaiting();
+                        writeWait = owner.m_clock.callAfter(wait, [this] {
+                            writeWait = 0;
+                            held.resume();
+                        });
+                    }};
+    Steady::time_point lastDelivery{};
 };
 
-SimController::SimController()
-{
-    m_deliveryTimer.setSingleShot(true);
-    m_deliveryTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_deliveryTimer, &QTimer::timeout, &m_context, [this] {
-        if (m_delivering)
-            return;
-        Clock::time_point due;
-        Device* device = nextDue(due);
-        if (!device)
-            return;
-        if (due > Clock::now())
-            scheduleDelivery();
-        else
-            deliver(*device);
-    });
-    QObject::connect(&m_clockTimer, &QTimer::timeout, &m_context,
-                     [this] { advanceUnits(m_clockPeriod); });
-}
+SimController::SimController(Clock& clock) : m_clock(clock) {}
 
 SimController::~SimController()
 {
+    if (m_deliveryTimer != 0)
+        m_clock.cancel(m_deliveryTimer);
     // A unit outlives the bus it was plugged into: this program's hold on it ends here.
     for (const auto& device : m_present)
         device->releaseWriting();
@@ -102,21 +96,20 @@ SimController::~SimController()
 void SimController::start()
 {
     m_started = true;
-    postDeviceChange();
+    announceChange();
 }
 
-void SimController::postDeviceChange()
+void SimController::announceChange()
 {
     if (!m_started)
         return;
-    ++m_postedChanges;
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this] {
-            --m_postedChanges;
-            raiseDeviceChange();
-        },
-        Qt::QueuedConnection);
+    ++m_pendingChanges;
+    m_clock.callAfter(std::chrono::milliseconds(0), [this, alive = lifetime()] {
+        if (alive.expired())
+            return;
+        --m_pendingChanges;
+        raiseDeviceChange();
+    });
 }
 
 void SimController::enumerate(const EnumerateHandler& handler)
@@ -138,6 +131,7 @@ HidDevice* SimController::checkOutByIndex(int index)
     if (device.checkedOut)
         return nullptr;
     device.checkedOut = true;
+    device.open = std::ranges::find(m_closed, device.unit) == m_closed.end();
     return &device;
 }
 
@@ -149,7 +143,7 @@ void SimController::checkIn(HidDevice* device)
         (*it)->checkedOut = false;
         (*it)->queue.clear();
         (*it)->held.clear();
-        (*it)->writeTimer.stop();
+        (*it)->stopWaiting();
         (*it)->releaseWriting();
     } else if (const auto gone = std::ranges::find_if(m_detached, same); gone != m_detached.end()) {
         m_detached.erase(gone);
@@ -165,16 +159,6 @@ void SimController::plug(SimUnit& unit)
     attach(std::make_unique<Device>(*this, &unit));
 }
 
-void SimController::attach(std::unique_ptr<Device> device)
-{
-    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
-    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
-        ++device->node;
-    device->plug = ++m_plugs;
-    m_present.push_back(std::move(device));
-    postDeviceChange();
-}
-
 SimUnit& SimController::plug(std::unique_ptr<SimUnit> unit)
 {
     SimUnit& ref = *unit;
@@ -183,19 +167,34 @@ SimUnit& SimController::plug(std::unique_ptr<SimUnit> unit)
     return ref;
 }
 
+void SimController::attach(std::unique_ptr<Device> device)
+{
+    // As the kernel does: the lowest node number no device holds, and a plug number never reused.
+    while (std::ranges::any_of(m_present, [&device](const auto& d) { return d->node == device->node; }))
+        ++device->node;
+    device->plug = ++m_plugs;
+    m_present.push_back(std::move(device));
+    announceChange();
+}
+
 void SimController::unplug(SimUnit& unit)
 {
     const auto it = std::ranges::find_if(m_present, [&unit](const auto& d) { return d->unit == &unit; });
-    if (it == m_present.end())
-        return;
+    if (it != m_present.end())
+        detach(it);
+}
+
+void SimController::detach(std::vector<std::unique_ptr<Device>>::iterator it)
+{
     std::unique_ptr<Device> device = std::move(*it);
     m_present.erase(it);
     device->queue.clear();
     device->present = false;
     device->releaseWriting();
+    // A checked-out device stays a valid object until it is checked in; its held writes fail.
     if (device->checkedOut)
         m_detached.push_back(std::move(device));
-    postDeviceChange();
+    announceChange();
     scheduleDelivery();
 }
 
@@ -219,19 +218,20 @@ void SimController::removeForeignDevice(int handle)
     const auto it = std::ranges::find_if(m_present, [handle](const auto& d) {
         return !d->unit && d->foreignHandle == handle;
     });
-    if (it == m_present.end())
-        return;
-    std::unique_ptr<Device> device = std::move(*it);
-    m_present.erase(it);
-    device->present = false;
-    if (device->checkedOut)
-        m_detached.push_back(std::move(device));
-    postDeviceChange();
+    if (it != m_present.end())
+        detach(it);
 }
 
 HidDevice* SimController::deviceOf(const SimUnit& unit) const
 {
     return findPresent(unit);
+}
+
+void SimController::setAccessible(SimUnit& unit, bool accessible)
+{
+    std::erase(m_closed, &unit);
+    if (!accessible)
+        m_closed.push_back(&unit);
 }
 
 SimController::Device* SimController::findPresent(const SimUnit& unit) const
@@ -242,20 +242,26 @@ SimController::Device* SimController::findPresent(const SimUnit& unit) const
 
 bool SimController::write(Device& device, std::span<const std::uint8_t> report)
 {
-    if (!device.present || !device.checkedOut)
+    if (!device.present || !device.checkedOut || !device.open)
         return false;
     if (report.size() != static_cast<std::size_t>(std::max(device.outputReportLength(), 0)))
         return false;
+    if (device.unit) {
+        // Another program's lock refuses the write before it goes on the bus.
+        device.refusedInUse = !device.unit->take(&device);
+        if (device.refusedInUse)
+            return false;
+    }
     if (m_outputDelay > std::chrono::milliseconds(0))
         m_sleeper->sleep(m_outputDelay);
     if (!device.unit)
         return true;
-    device.refusedInUse = !device.unit->take(&device);
-    if (device.refusedInUse)
-        return false;
     if (!unitTakesReport(*device.unit, *m_sleeper))
         return false;
     trace(unitNumber(*device.unit), report);
+    // The trace may have pulled the unit: a report that never arrived has no answer.
+    if (!device.present)
+        return false;
     enqueue(device, device.unit->receive(report));
     return true;
 }
@@ -263,7 +269,7 @@ bool SimController::write(Device& device, std::span<const std::uint8_t> report)
 void SimController::flood(SimUnit& unit, std::size_t count)
 {
     Device* device = findPresent(unit);
-    if (!device || !device->checkedOut)
+    if (!device || !device->checkedOut || !device->open)
         return;
     enqueue(*device, unit.floodReports(count));
 }
@@ -272,7 +278,9 @@ void SimController::enqueue(Device& device, std::vector<Answer> answers)
 {
     if (answers.empty())
         return;
-    const auto now = Clock::now();
+    // Answers are timed on the steady clock, as the units' own stalls are; the loop's clock only
+    // wakes the bus when the earliest is due.
+    const auto now = Steady::now();
     for (Answer& answer : answers) {
         Device::Pending pending{now + answer.after, m_nextSeq++, std::move(answer.report), answer.flood};
         const auto at = std::ranges::upper_bound(device.queue, pending.ready, {}, &Device::Pending::ready);
@@ -281,7 +289,7 @@ void SimController::enqueue(Device& device, std::vector<Answer> answers)
     scheduleDelivery();
 }
 
-SimController::Device* SimController::nextDue(Clock::time_point& due) const
+SimController::Device* SimController::nextDue(Steady::time_point& due) const
 {
     Device* best = nullptr;
     std::uint64_t bestSeq = 0;
@@ -305,20 +313,26 @@ void SimController::scheduleDelivery()
 {
     if (m_delivering)
         return;
-    Clock::time_point due;
-    if (!nextDue(due)) {
-        m_deliveryTimer.stop();
+    if (m_deliveryTimer != 0)
+        m_clock.cancel(m_deliveryTimer);
+    m_deliveryTimer = 0;
+    Steady::time_point due;
+    if (!nextDue(due))
         return;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
-    m_deliveryTimer.start(std::max(wait, std::chrono::milliseconds(0)));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Steady::now());
+    // When the clock says the time has come, it has: a test's clock moves on its own.
+    m_deliveryTimer = m_clock.callAfter(std::max(wait, std::chrono::milliseconds(0)), [this] {
+        m_deliveryTimer = 0;
+        if (!m_delivering)
+            deliverNext();
+    });
 }
 
 void SimController::deliver(Device& device)
 {
     Device::Pending pending = std::move(device.queue.front());
     device.queue.pop_front();
-    device.lastDelivery = Clock::now();
+    device.lastDelivery = Steady::now();
     if (!pending.report.empty()) {
         m_delivering = true;
         const std::span<const std::uint8_t> report(pending.report);
@@ -341,7 +355,7 @@ bool SimController::deliverNext()
 {
     if (m_delivering)
         return false;
-    Clock::time_point due;
+    Steady::time_point due;
     Device* device = nextDue(due);
     if (!device)
         return false;
@@ -349,13 +363,13 @@ bool SimController::deliverNext()
     return true;
 }
 
-bool SimController::runUntilIdle(int maxSteps)
+bool SimController::runUntilIdle(const std::function<void()>& turnLoop, int maxSteps)
 {
     if (m_delivering)
         return false;
     for (int step = 0; step < maxSteps; ++step) {
-        QCoreApplication::processEvents();
-        if (m_postedChanges > 0)
+        turnLoop();
+        if (m_pendingChanges > 0)
             continue;
         if (!deliverNext())
             return true;
@@ -400,15 +414,11 @@ void SimController::advanceUnits(std::chrono::milliseconds elapsed)
     }
 }
 
-void SimController::startClock(std::chrono::milliseconds period)
+void SimController::startUnitClock(std::chrono::milliseconds period)
 {
-    m_clockPeriod = std::max(period, std::chrono::milliseconds(1));
-    m_clockTimer.start(m_clockPeriod);
-}
-
-void SimController::stopClock()
-{
-    m_clockTimer.stop();
+    period = std::max(period, std::chrono::milliseconds(1));
+    m_unitClock.emplace(m_clock, period, [this, period] { advanceUnits(period); });
+    m_unitClock->switchOn();
 }
 
 } // namespace kavlo::sim

@@ -1,31 +1,32 @@
 #pragma once
 
 #include "core/device/hid_controller.h"
+#include "core/loop/clock.h"
 #include "sim/plug_script.h"
 #include "sim/sleeper.h"
 #include "sim/sim_unit.h"
-
-#include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace kavlo::sim {
 
-// The HID layer with virtual units in place of the computer's devices. Everything runs on the
-// thread that owns it, which must run a Qt event loop: device changes and answers are posted
-// and delivered one at a time, like the reports of a real reader.
+// The HID layer with virtual units in place of the computer's devices, for the window, the
+// commands, the tests and the demo alike. Everything runs on the thread of the loop behind the
+// clock: device changes and answers are its timers, delivered one at a time, like the reports of a
+// real reader. The window runs it on Qt's loop, the commands on their own.
 class SimController final : public HidController, public PluggableBus {
 public:
     using TraceHook = std::function<void(int unitNumber, std::span<const std::uint8_t> report)>;
 
-    SimController();
+    // The clock outlives the controller.
+    explicit SimController(Clock& clock);
     ~SimController() override;
     SimController(const SimController&) = delete;
     SimController& operator=(const SimController&) = delete;
@@ -35,8 +36,8 @@ public:
     HidDevice* checkOutByIndex(int index) override;
     void checkIn(HidDevice* device) override;
 
-    // Plugs a unit in at the end of the device list. The caller keeps the unit alive until it
-    // is unplugged or the controller is gone. Plugging a plugged unit does nothing.
+    // Plugs a unit in at the end of the device list. The caller keeps the unit alive as long as
+    // the controller, also after unplug. Plugging a plugged unit does nothing.
     void plug(SimUnit& unit);
     SimUnit& plug(std::unique_ptr<SimUnit> unit) override;
     void unplug(SimUnit& unit) override;
@@ -48,14 +49,17 @@ public:
 
     // The device object the list holds for the unit while it is plugged, checked out or not.
     HidDevice* deviceOf(const SimUnit& unit) const;
+    // Lists the unit as one this user may not open from its next check-out on: it reads nothing
+    // and takes no write.
+    void setAccessible(SimUnit& unit, bool accessible);
 
     // How long the bus takes to carry one input report; 0 delivers on the next loop turn.
     void setUsbDelay(std::chrono::milliseconds delay) { m_usbDelay = delay; }
     // How long a write blocks before the unit has the report, like a USB write that returns
     // once the report is handed over; 0 hands it over at once.
     void setOutputDelay(std::chrono::milliseconds delay) { m_outputDelay = delay; }
-    // Takes the blocking waits of the output delay instead of the thread; the caller keeps it
-    // alive as long as the controller.
+    // Takes the blocking waits of writes instead of the thread; the caller keeps it alive as long
+    // as the controller.
     void setSleeper(Sleeper& sleeper) { m_sleeper = &sleeper; }
     // Has a checked-out unit send count unsolicited reports back to back.
     void flood(SimUnit& unit, std::size_t count);
@@ -66,49 +70,54 @@ public:
     // False, with error set, when the file cannot be opened.
     bool traceToFile(const std::string& path, std::string& error);
 
-    // Moves every plugged unit's time on now, or every period while the clock runs.
+    // Moves every plugged unit's time on now, or every period while the unit clock runs (filter
+    // timer, link flips).
     void advanceUnits(std::chrono::milliseconds elapsed);
-    void startClock(std::chrono::milliseconds period = std::chrono::seconds(1));
-    void stopClock();
+    void startUnitClock(std::chrono::milliseconds period = std::chrono::seconds(1));
+    void stopUnitClock() { m_unitClock.reset(); }
 
     // Answers received by units and not yet delivered.
     std::size_t pendingAnswers() const;
+    // Device changes raised and not yet delivered.
+    int pendingChanges() const { return m_pendingChanges; }
     // Delivers the earliest pending answer at once, whatever its time; false when none is
     // pending or a delivery is under way.
     bool deliverNext();
-    // Processes events and delivers pending answers without waiting for their time until no
-    // device change or answer is pending. False if still busy after maxSteps rounds.
-    bool runUntilIdle(int maxSteps = 1000000);
+    // Turns the loop and delivers pending answers without waiting for their time until no
+    // device change or answer is pending. turnLoop runs what the loop has ready now (Qt's
+    // processEvents, a test clock's due timers). False if still busy after maxSteps rounds.
+    bool runUntilIdle(const std::function<void()>& turnLoop, int maxSteps = 1000000);
 
 private:
     struct Device;
-    using Clock = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
 
     Device* findPresent(const SimUnit& unit) const;
     void attach(std::unique_ptr<Device> device);
-    void postDeviceChange();
+    void detach(std::vector<std::unique_ptr<Device>>::iterator it);
+    void announceChange();
     bool write(Device& device, std::span<const std::uint8_t> report);
     void enqueue(Device& device, std::vector<Answer> answers);
-    Device* nextDue(Clock::time_point& due) const;
+    Device* nextDue(Steady::time_point& due) const;
     void deliver(Device& device);
     void scheduleDelivery();
     void trace(int unitNumber, std::span<const std::uint8_t> report);
 
-    QObject m_context; // posted events and timers die with it
-    QTimer m_deliveryTimer;
-    QTimer m_clockTimer;
+    Clock& m_clock;
     std::vector<std::unique_ptr<Device>> m_present;  // list order
     std::vector<std::unique_ptr<Device>> m_detached; // unplugged while checked out
     std::vector<std::unique_ptr<SimUnit>> m_ownedUnits;
+    std::vector<const SimUnit*> m_closed;
     std::chrono::milliseconds m_usbDelay{0};
     std::chrono::milliseconds m_outputDelay{0};
     ThreadSleeper m_threadSleeper;
     Sleeper* m_sleeper = &m_threadSleeper;
-    std::chrono::milliseconds m_clockPeriod{1000};
+    std::optional<SessionTimer> m_unitClock;
+    Clock::Id m_deliveryTimer = 0;
     std::uint64_t m_nextSeq = 0;
     int m_nextForeignHandle = 1;
     std::uint64_t m_plugs = 0;
-    int m_postedChanges = 0;
+    int m_pendingChanges = 0;
     bool m_started = false;
     bool m_delivering = false;
     TraceHook m_traceHook;

@@ -1,11 +1,8 @@
-if(TARGET kavlo_sim)
-  kavlo_gtest(sim_tests
-    sim/sim_unit_test.cpp
-    sim/sim_controller_test.cpp
-    sim/plug_script_test.cpp
-    sim/qt_test_main.cpp
-    LIBS kavlo_sim)
-endif()
+kavlo_gtest(sim_tests
+  sim/sim_unit_test.cpp
+  sim/sim_controller_test.cpp
+  sim/plug_script_test.cpp
+  LIBS kavlo_sim_core)
 
 # The installer's day on the demo's commands, through one port.
 if(TARGET kavlo-rx4-demo AND NOT WIN32)

@@ -26,4 +26,4 @@ target_link_libraries(startup_probe PRIVATE kavlo_gui kavlo_warnings)
 
 # A window on simulated units: include "support/sim_harness.h" and link kavlo_test_sim.
 add_library(kavlo_test_sim INTERFACE)
-target_link_libraries(kavlo_test_sim INTERFACE kavlo_test_support kavlo_sim)
+target_link_libraries(kavlo_test_sim INTERFACE kavlo_test_support kavlo_sim_core)

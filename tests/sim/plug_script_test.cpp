@@ -124,7 +124,7 @@ TEST(PlugScript, StallsAndFailingWritesOnEitherBus)
 {
     test::VirtualClock clock;
     SimBus bus(clock);
-    SimController controller;
+    SimController controller{clock};
     for (PluggableBus* pluggable : std::initializer_list<PluggableBus*>{&bus, &controller}) {
         RecordingSleeper sleeper;
         auto& hid = dynamic_cast<HidController&>(*pluggable);

@@ -4,12 +4,12 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
+#include "support/virtual_clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace kavlo::sim {
@@ -25,9 +25,10 @@ struct Delivery {
     Bytes data;
 };
 
-// A controller with handlers that record what reaches the program.
+// A controller on a clock of the test's, with handlers that record what reaches the program.
 struct Bench {
-    SimController controller;
+    test::VirtualClock clock;
+    SimController controller{clock};
     int changes = 0;
     std::vector<Delivery> deliveries;
     std::function<void(const Delivery&)> onData;
@@ -40,6 +41,12 @@ struct Bench {
             if (onData)
                 onData(deliveries.back());
         });
+    }
+
+    // Runs the loop and delivers every answer without waiting for its time.
+    bool settle()
+    {
+        return controller.runUntilIdle([this] { clock.advance(0); });
     }
 
     std::vector<std::uint8_t> deliveredCodes() const
@@ -64,7 +71,7 @@ TEST(SimController, DeviceChangesArePostedOncePerEvent)
     b.controller.plug(first); // before start: no event of its own
     b.controller.start();
     EXPECT_EQ(b.changes, 0) << "raised only once the loop runs";
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_EQ(b.changes, 1);
 
     b.controller.plug(second);
@@ -74,7 +81,7 @@ TEST(SimController, DeviceChangesArePostedOncePerEvent)
     b.controller.unplug(first);
     b.controller.removeForeignDevice(foreign);
     EXPECT_EQ(b.changes, 1);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_EQ(b.changes, 5);
 }
 
@@ -142,7 +149,7 @@ TEST(SimController, AnswersArriveLaterInOrderOneAtATime)
     b.onData = [&](const Delivery&) {
         ++depth;
         EXPECT_EQ(depth, 1) << "a delivery inside another";
-        QCoreApplication::processEvents(); // like a message box inside the handler
+        b.clock.advance(1000); // the loop runs on inside the handler, as under a message box
         --depth;
     };
 
@@ -154,7 +161,7 @@ TEST(SimController, AnswersArriveLaterInOrderOneAtATime)
     EXPECT_TRUE(b.deliveries.empty()) << "nothing is delivered inside writeFile";
     EXPECT_EQ(b.controller.pendingAnswers(), 24u);
 
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     std::vector<std::uint8_t> expected(std::begin(kReadChain), std::end(kReadChain));
     expected.push_back(ParamWifiLinkState);
     expected.push_back(ParamMasterLinkState);
@@ -178,7 +185,7 @@ TEST(SimController, ReadChainDrivenFromTheDataHandler)
             request(device, *next);
     };
     request(device, ParamDeviceMode);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
 
     EXPECT_EQ(b.deliveries.size(), std::size(kReadChain));
     std::vector<std::uint8_t> asked;
@@ -202,7 +209,7 @@ TEST(SimController, NothingArrivesAfterCheckInOrUnplug)
     b.controller.checkIn(keptDevice);
     b.controller.unplug(pulled);
     EXPECT_EQ(b.controller.pendingAnswers(), 0u);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_TRUE(b.deliveries.empty());
 
     // The unplugged device stays a valid object until it is checked in, but takes no writes.
@@ -217,7 +224,7 @@ TEST(SimController, NothingArrivesAfterCheckInOrUnplug)
     sendParameter(keptDevice, ParamAtCommand, "AT+CWLAP\r\n");
     ASSERT_TRUE(b.controller.deliverNext());
     b.controller.unplug(kept);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_EQ(b.deliveries.size(), 1u);
 }
 
@@ -231,7 +238,7 @@ TEST(SimController, LaterScanLinesDoNotHoldUpOtherAnswers)
     sendParameter(device, ParamAtPassThrough, "\x01");
     sendParameter(device, ParamAtCommand, "AT+CWLAP\r\n");
     request(device, ParamWifiLinkState);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
 
     const auto codes = b.deliveredCodes();
     ASSERT_EQ(codes.size(), unit.networks().size() + 1);
@@ -277,7 +284,7 @@ TEST(SimController, AcceptedWritesBlockForTheOutputDelay)
     request(device, ParamDeviceMode);
     EXPECT_FALSE(device->writeFile(Bytes(64, 0))) << "a refused write does not wait";
     EXPECT_THAT(sleeper.pauses, ElementsAre(1ms));
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_EQ(b.deliveredCodes(), Bytes({ParamDeviceMode, ParamDeviceMode}));
 }
 
@@ -292,14 +299,14 @@ TEST(SimController, TruncatedAndFloodedReports)
 
     HidDevice* device = b.controller.checkOutByIndex(0);
     request(device, ParamSlaveAddress);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     ASSERT_EQ(b.deliveries.size(), 1u);
     EXPECT_EQ(b.deliveries[0].data, (Bytes{ParamSlaveAddress, 4}));
 
     unit.faults().truncateTo = 0;
     b.controller.setUsbDelay(1ms);
     b.controller.flood(unit, 200);
-    ASSERT_TRUE(b.controller.runUntilIdle());
+    ASSERT_TRUE(b.settle());
     EXPECT_EQ(b.deliveries.size(), 201u);
 }
 
@@ -322,17 +329,20 @@ TEST(SimController, TraceLinesNameTheUnitByPlugOrder)
     EXPECT_THAT(lines, ElementsAre("1 01 10 01 05 00 00", "2 01 10 01 17 00"));
 
     // To a file, each line complete as soon as the report is written.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath(QStringLiteral("trace.txt")).toStdString();
+    const auto dir = std::filesystem::temp_directory_path()
+                     / ("kavlo-sim-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "trace.txt").string();
     std::string error;
     ASSERT_TRUE(b.controller.traceToFile(path, error)) << error;
     sendParameter(d1, ParamWifiName, "AB");
     sendParameter(d2, ParamWriteMode, "\x01");
-    std::ifstream file(path);
     std::vector<std::string> written;
-    for (std::string line; std::getline(file, line);)
-        written.push_back(line);
+    {
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);)
+            written.push_back(line);
+    }
     EXPECT_THAT(written, ElementsAre("2 01 06 02 41 42", "1 01 0d 01 01 00 00"));
 
     // A unit keeps its number when it comes back.
@@ -340,8 +350,139 @@ TEST(SimController, TraceLinesNameTheUnitByPlugOrder)
     b.controller.unplug(second);
     b.controller.plug(second);
     EXPECT_EQ(b.controller.unitNumber(second), 1);
-    EXPECT_FALSE(b.controller.traceToFile(dir.filePath(QStringLiteral("no/such/dir/t")).toStdString(), error));
+    EXPECT_FALSE(b.controller.traceToFile((dir / "no/such/dir/t").string(), error));
     EXPECT_FALSE(error.empty());
+    b.controller.setTraceHook({}); // closes the file
+    std::filesystem::remove_all(dir);
+}
+
+// The bus wakes on the loop's own clock: an answer comes once the clock reaches its time, with
+// nobody forcing it.
+TEST(SimController, AnswersComeWhenTheClockReachesThem)
+{
+    Bench b;
+    SimUnit unit;
+    b.controller.setUsbDelay(100ms);
+    b.controller.plug(unit);
+    b.controller.start();
+    EXPECT_EQ(b.controller.pendingChanges(), 1);
+    b.clock.advance(0);
+    EXPECT_EQ(b.changes, 1);
+    EXPECT_EQ(b.controller.pendingChanges(), 0);
+
+    HidDevice* device = b.controller.checkOutByIndex(0);
+    request(device, ParamDeviceMode);
+    request(device, ParamSerialNumber);
+    b.clock.advance(50);
+    EXPECT_TRUE(b.deliveries.empty());
+    b.clock.advance(60);
+    EXPECT_EQ(b.deliveredCodes(), Bytes({ParamDeviceMode})) << "the bus carries one report at a time";
+    b.clock.advance(100);
+    EXPECT_EQ(b.deliveredCodes(), Bytes({ParamDeviceMode, ParamSerialNumber}));
+
+    // Nothing of a controller that is gone fires later.
+    request(device, ParamDeviceMode);
+    b.controller.unplug(unit);
+    b.controller.plug(unit);
+    SimUnit other;
+    {
+        SimController gone(b.clock);
+        gone.start();
+        gone.plug(other);
+        gone.startUnitClock();
+        request(gone.checkOutByIndex(0), ParamDeviceMode);
+    }
+    b.clock.advance(1000);
+    EXPECT_EQ(b.deliveries.size(), 2u);
+}
+
+TEST(SimController, TheUnitClockMovesPluggedUnitsOn)
+{
+    Bench b;
+    SimUnit plugged;
+    SimUnit pulled(Model::Calyx, 2);
+    b.controller.plug(plugged);
+    b.controller.plug(pulled);
+    b.controller.unplug(pulled);
+    plugged.setFilterSeconds(0);
+    pulled.setFilterSeconds(0);
+
+    b.controller.startUnitClock(500ms);
+    b.clock.advance(2999);
+    EXPECT_EQ(plugged.filterSeconds(), 2u) << "whole seconds of the unit's time";
+    b.controller.stopUnitClock();
+    b.clock.advance(5000);
+    EXPECT_EQ(plugged.filterSeconds(), 2u);
+    EXPECT_EQ(pulled.filterSeconds(), 0u);
+
+    b.controller.advanceUnits(4s);
+    EXPECT_EQ(plugged.filterSeconds(), 6u) << "five ticks of half a second, then four seconds at once";
+}
+
+// A unit this user may not open is listed, reads nothing and takes no write, from its next
+// check-out on.
+TEST(SimController, AUnitThatCannotBeOpened)
+{
+    Bench b;
+    SimUnit unit;
+    b.controller.plug(unit);
+    b.controller.setAccessible(unit, false);
+    HidDevice* device = b.controller.checkOutByIndex(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_FALSE(device->writeFile(Bytes(65, 0)));
+    b.controller.flood(unit, 5);
+    EXPECT_EQ(b.controller.pendingAnswers(), 0u);
+    EXPECT_TRUE(unit.received().empty());
+
+    b.controller.setAccessible(unit, true);
+    EXPECT_FALSE(device->isOpen()) << "the handle it has stays as it was opened";
+    b.controller.checkIn(device);
+    device = b.controller.checkOutByIndex(0);
+    EXPECT_TRUE(device->isOpen());
+    EXPECT_TRUE(device->writeFile(Bytes(65, 0)));
+}
+
+// Reports handed to a stalled unit wait on the loop's clock, so the caller's loop turns on; a
+// check-in drops them, an unplug fails them.
+TEST(SimController, HeldWritesWaitOnTheLoopsClock)
+{
+    Bench b;
+    SimUnit unit;
+    b.controller.plug(unit);
+    HidDevice* device = b.controller.checkOutByIndex(0);
+    Bytes report(65, 0);
+    report[0] = 1;
+    report[1] = ParamReadRequest;
+    std::vector<bool> done;
+    const auto hand = [&] { device->writeReports({report, report}, [&done](bool taken) { done.push_back(taken); }); };
+
+    unit.faults().stalledUntil = std::chrono::steady_clock::now() + 200ms;
+    hand();
+    EXPECT_TRUE(device->writing());
+    EXPECT_TRUE(done.empty());
+    // The wait is a timer: the stall being over does not end it, the clock does.
+    unit.faults().stalledUntil = {};
+    b.clock.advance(150);
+    EXPECT_TRUE(unit.received().empty());
+    b.clock.advance(50);
+    EXPECT_THAT(done, ElementsAre(true));
+    EXPECT_EQ(unit.received().size(), 2u);
+    EXPECT_FALSE(device->writing());
+
+    unit.faults().stalledUntil = std::chrono::steady_clock::now() + 10min;
+    hand();
+    b.controller.checkIn(device);
+    b.clock.advance(std::chrono::milliseconds(kUsbWriteTimeout).count());
+    EXPECT_THAT(done, ElementsAre(true)) << "a check-in drops what is held, and tells nobody";
+
+    device = b.controller.checkOutByIndex(0);
+    hand();
+    b.controller.unplug(unit);
+    b.clock.advance(2 * std::chrono::milliseconds(kUsbWriteTimeout).count()); // each report waits its limit
+    EXPECT_THAT(done, ElementsAre(true, false));
+    EXPECT_EQ(unit.received().size(), 2u);
+    b.controller.checkIn(device);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/i18n/text_table.h"
+#include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 #include "support/fakes.h"
 #include "support/qt_application.h"
 #include "gui/ui/main_window.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QTimer>
 
@@ -15,9 +17,17 @@
 
 namespace kavlo::test {
 
-// A window wired to simulated units, with a recording notifier, an instant clock and a
-// language store in memory. Units are plugged with plug(); settle() runs the event loop until
-// every device change and answer has been handled, without waiting on the clock.
+// Runs Qt's event loop and the simulated bus on it until every device change and answer has
+// been handled, without waiting for the answers' time.
+inline bool settle(sim::SimController& controller)
+{
+    return controller.runUntilIdle([] { QCoreApplication::processEvents(); });
+}
+
+// A window wired to simulated units on Qt's event loop, with a recording notifier, an instant
+// clock for the session and a language store in memory. Units are plugged with plug(); settle()
+// runs the event loop until every device change and answer has been handled, without waiting on
+// the clock.
 struct SimHarness {
     explicit SimHarness(int languageIndex = kEnglish)
         : form(std::make_unique<MainWindow>(FormServices{controller, notifier, clock, languageStore, languageIndex,
@@ -33,7 +43,7 @@ struct SimHarness {
         return unit;
     }
 
-    bool settle() { return controller.runUntilIdle(); }
+    bool settle() { return test::settle(controller); }
 
     template <class Widget>
     Widget* find(const char* name) const
@@ -41,8 +51,10 @@ struct SimHarness {
         return form->findChild<Widget*>(QString::fromLatin1(name));
     }
 
-    // The controller goes last: the window gives its devices back when it is destroyed.
-    sim::SimController controller;
+    // The bus's loop outlives the bus, and the bus goes last: the window gives its devices back
+    // when it is destroyed.
+    QtClock loop;
+    sim::SimController controller{loop};
     RecordingNotifier notifier;
     InstantClock clock;
     FakeLanguageStore languageStore;

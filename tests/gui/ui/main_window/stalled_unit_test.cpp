@@ -4,7 +4,7 @@
 #include "gui/session/qt_clock.h"
 #include "support/fakes.h"
 #include "support/window_controls.h"
-#include "sim/sim_controller.h"
+#include "support/sim_harness.h"
 #include "gui/ui/main_window.h"
 
 #include <QCoreApplication>
@@ -24,13 +24,13 @@ using namespace std::chrono_literals;
 TEST(StalledUnit, TheWindowTurnsOnAndTheBatchEndsAtTheWriteLimit)
 {
     QtClock clock;
-    sim::SimController controller;
+    sim::SimController controller(clock);
     RecordingNotifier notifier;
     FakeLanguageStore languageStore;
     MainWindow form(FormServices{controller, notifier, clock, languageStore, kEnglish, QStringLiteral("1.0.0")});
     controller.start();
     sim::SimUnit& unit = controller.plug(std::make_unique<sim::SimUnit>(sim::Model::Calyx, 1u));
-    ASSERT_TRUE(controller.runUntilIdle());
+    ASSERT_TRUE(settle(controller));
     ASSERT_FALSE(control<QLabel>(&form, "Label_Serial_number")->text().isEmpty());
 
     unit.clearReceived();
