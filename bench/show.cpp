@@ -13,7 +13,7 @@
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
-#include "sim/sim_bus.h"
+#include "sim/sim_controller.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -38,7 +38,7 @@ std::string byte(std::uint8_t value)
 double floorExchange()
 {
     kavlo::cli::SteadyLoop loop;
-    kavlo::sim::SimBus bus(loop);
+    kavlo::sim::SimController bus(loop);
     bus.setUsbDelay(kReportTime);
     bus.setOutputDelay(kReportTime);
     bus.plug(std::make_unique<kavlo::sim::SimUnit>());

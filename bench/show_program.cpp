@@ -4,7 +4,7 @@
 // KAVLO_BENCH_MARK_ROOT names, so an open window does not stop it.
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
-#include "sim/sim_bus.h"
+#include "sim/sim_controller.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     return kavlo::cli::runCommandMain(
         argc, argv,
         [](kavlo::cli::SteadyLoop& loop) -> std::unique_ptr<kavlo::HidController> {
-            auto bus = std::make_unique<kavlo::sim::SimBus>(loop);
+            auto bus = std::make_unique<kavlo::sim::SimController>(loop);
             bus->setUsbDelay(1ms);
             bus->setOutputDelay(1ms);
             bus->plug(std::make_unique<kavlo::sim::SimUnit>());

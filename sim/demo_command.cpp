@@ -2,7 +2,7 @@
 
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
-#include "sim/sim_bus.h"
+#include "sim/sim_controller.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +84,7 @@ int runDemoCommand(const DemoCommand& demo, int argc, char** argv, int first)
         }
     }
     auto makeBus = [&units, &trace, &demo](cli::SteadyLoop& loop) -> std::unique_ptr<HidController> {
-        auto bus = std::make_unique<SimBus>(loop);
+        auto bus = std::make_unique<SimController>(loop);
         if (demo.usbTiming) {
             bus->setUsbDelay(kUsbReportTime);
             bus->setOutputDelay(kUsbReportTime);

@@ -3,7 +3,7 @@
 // Runs command lines in process against simulated units, without Qt, and keeps what the units
 // were sent. Each runner has its own runtime folder, so the single-instance mark is its own.
 #include "cli/commands.h"
-#include "sim/sim_bus.h"
+#include "sim/sim_controller.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +73,7 @@ public:
 
     // Runs one command line against the plugged units; setUp sees the bus before it starts.
     Outcome run(const std::vector<std::string>& args,
-                const std::function<void(sim::SimBus&, SteadyLoop&)>& setUp = {})
+                const std::function<void(sim::SimController&, SteadyLoop&)>& setUp = {})
     {
         std::ostringstream captured;
         std::optional<ClosingOutput> closing;
@@ -84,7 +84,7 @@ public:
         std::istringstream in(answer);
         CommandEnvironment env{
             [&](SteadyLoop& loop) -> std::unique_ptr<HidController> {
-                auto bus = std::make_unique<sim::SimBus>(loop);
+                auto bus = std::make_unique<sim::SimController>(loop);
                 for (sim::SimUnit* unit : plugged)
                     bus->plug(*unit);
                 for (sim::SimUnit* unit : closed)

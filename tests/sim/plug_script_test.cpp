@@ -1,7 +1,6 @@
 #include "sim/plug_script.h"
 
 #include "core/device/param_codes.h"
-#include "sim/sim_bus.h"
 #include "sim/sim_controller.h"
 #include "support/virtual_clock.h"
 
@@ -67,7 +66,7 @@ std::vector<std::string> nodes(HidController& bus)
 TEST(PlugScript, UnitsPluggedIntoOnePortShareTheNodeAndNothingElse)
 {
     test::VirtualClock clock;
-    SimBus bus(clock);
+    SimController bus(clock);
     bus.plugNewUnit(Model::Calyx);
     std::string error;
     const auto day = parsePlugScript("1 unplug 1\n2 plug duo\n3 plug other\n4 unplug 2\n5 plug calyx\n", error);
@@ -100,7 +99,7 @@ TEST(PlugScript, UnitsPluggedIntoOnePortShareTheNodeAndNothingElse)
 TEST(PlugScript, AProgramStartedLaterFindsTheDayAsItStands)
 {
     test::VirtualClock clock;
-    SimBus bus(clock);
+    SimController bus(clock);
     std::string error;
     const auto day = parsePlugScript("1 plug calyx\n2 stall 1 3\n4 unplug 1\n", error);
     ASSERT_TRUE(day) << error;
@@ -123,40 +122,33 @@ struct RecordingSleeper final : Sleeper {
 TEST(PlugScript, StallsAndFailingWritesOnEitherBus)
 {
     test::VirtualClock clock;
-    SimBus bus(clock);
-    SimController controller{clock};
-    for (PluggableBus* pluggable : std::initializer_list<PluggableBus*>{&bus, &controller}) {
-        RecordingSleeper sleeper;
-        auto& hid = dynamic_cast<HidController&>(*pluggable);
-        if (pluggable == &bus)
-            bus.setSleeper(sleeper);
-        else
-            controller.setSleeper(sleeper);
-        pluggable->plugNewUnit(Model::Calyx);
-        SimUnit& unit = *pluggable->numberedUnit(1);
-        HidDevice* device = hid.checkOutByIndex(0);
-        ASSERT_NE(device, nullptr);
-        const std::vector<std::uint8_t> report(65, 0);
+    RecordingSleeper sleeper;
+    SimController bus(clock);
+    bus.setSleeper(sleeper);
+    bus.plugNewUnit(Model::Calyx);
+    SimUnit& unit = *bus.numberedUnit(1);
+    HidDevice* device = bus.checkOutByIndex(0);
+    ASSERT_NE(device, nullptr);
+    const std::vector<std::uint8_t> report(65, 0);
 
-        runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 2s}, *pluggable);
-        EXPECT_TRUE(device->writeFile(report));
-        ASSERT_EQ(sleeper.waits.size(), 1u);
-        EXPECT_GT(sleeper.waits[0], 1900ms);
-        EXPECT_LE(sleeper.waits[0], 2000ms);
-        EXPECT_EQ(unit.received().size(), 1u);
+    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 2s}, bus);
+    EXPECT_TRUE(device->writeFile(report));
+    ASSERT_EQ(sleeper.waits.size(), 1u);
+    EXPECT_GT(sleeper.waits[0], 1900ms);
+    EXPECT_LE(sleeper.waits[0], 2000ms);
+    EXPECT_EQ(unit.received().size(), 1u);
 
-        runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 8s}, *pluggable);
-        EXPECT_FALSE(device->writeFile(report));
-        EXPECT_EQ(sleeper.waits.back(), kUsbWriteTimeout);
-        EXPECT_EQ(unit.received().size(), 1u) << "a write that timed out never reached the unit";
+    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 8s}, bus);
+    EXPECT_FALSE(device->writeFile(report));
+    EXPECT_EQ(sleeper.waits.back(), kUsbWriteTimeout);
+    EXPECT_EQ(unit.received().size(), 1u) << "a write that timed out never reached the unit";
 
-        unit.faults().stalledUntil = {};
-        runPlugEvent({0ms, Kind::FailWrites, 1, Model::Calyx, 0ms}, *pluggable);
-        EXPECT_FALSE(device->writeFile(report));
-        EXPECT_EQ(unit.received().size(), 1u);
-        EXPECT_EQ(sleeper.waits.size(), 2u) << "a failing write does not wait";
-        hid.checkIn(device);
-    }
+    unit.faults().stalledUntil = {};
+    runPlugEvent({0ms, Kind::FailWrites, 1, Model::Calyx, 0ms}, bus);
+    EXPECT_FALSE(device->writeFile(report));
+    EXPECT_EQ(unit.received().size(), 1u);
+    EXPECT_EQ(sleeper.waits.size(), 2u) << "a failing write does not wait";
+    bus.checkIn(device);
 }
 
 } // namespace
