@@ -209,6 +209,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<ChainBench> bench;
     kavlo::ProgramOptions options;
     options.makeController = [&] {
+        // The bus runs on the window's loop; its clock goes with the application.
         auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
         modelBus(*sim);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

@@ -217,6 +217,7 @@ int main(int argc, char* argv[])
     kavlo::ProgramOptions options;
     options.notifier = &user;
     options.makeController = [&unit] {
+        // The bus runs on the window's loop; its clock goes with the application.
         auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
