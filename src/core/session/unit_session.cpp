@@ -29,6 +29,7 @@ private:
 UnitSession::UnitSession(HidController& controller, Clock& clock)
     : m_controller(controller),
       m_clock(clock),
+      m_list(controller),
       m_pollTimer(clock, kPollInterval, [this] { pollTick(); }),
       m_searchRepeatTimer(clock, kSearchRepeatInterval, [this] { searchRepeatTick(); }),
       m_searchFinishTimer(clock, kSearchFinishInterval, [this] { searchFinishTick(); })
@@ -50,7 +51,6 @@ UnitSession::~UnitSession()
     if (m_searchGiveUp != 0)
         m_clock.cancel(m_searchGiveUp);
     ++m_runSerial;
-    releaseUnits();
 }
 
 void UnitSession::start()
@@ -59,95 +59,23 @@ void UnitSession::start()
     m_controller.start();
 }
 
-HidDevice* UnitSession::selectedDevice() const
-{
-    const UnitEntry* unit = selectedUnit();
-    return unit ? unit->device : nullptr;
-}
-
-const UnitEntry* UnitSession::selectedUnit() const
-{
-    if (m_selected < 0 || m_selected >= static_cast<int>(m_units.size()))
-        return nullptr;
-    return &m_units[static_cast<std::size_t>(m_selected)];
-}
-
-HidDevice* UnitSession::deviceOf(std::uint64_t unitId) const
-{
-    for (const UnitEntry& unit : m_units)
-        if (unit.id == unitId)
-            return unit.device;
-    return nullptr;
-}
-
-void UnitSession::releaseUnits()
-{
-    // Nothing may go to or come from a released unit, so the selection ends before the release.
-    m_selected = -1;
-    for (const UnitEntry& unit : m_units)
-        m_controller.checkIn(unit.device);
-    m_units.clear();
-}
-
 void UnitSession::devicesChanged()
 {
-    const UnitEntry* before = selectedUnit();
-    const std::uint64_t selectedId = before ? before->id : 0;
-    std::vector<UnitEntry> held = std::move(m_units);
-    std::vector<std::uint64_t> heldIds;
-    for (const UnitEntry& unit : held)
-        heldIds.push_back(unit.id);
-    // Nothing is sent or taken in while the list is walked; the selection comes back after it.
-    m_units.clear();
-    m_selected = -1;
-
-    // A unit whose node still shows the same plug keeps its handle, and with it the answers on
-    // their way and its place in the batches: a mouse or a security key plugged in beside it
-    // changes nothing for it.
-    std::vector<UnitEntry> listed;
-    m_controller.enumerate([&](HidDevice& device, int index) {
-        const auto model = recogniseUnit(device.vendorId(), device.productId(), device.productName());
-        if (!model)
-            return true;
-        const auto same = std::ranges::find_if(held, [&device](const UnitEntry& unit) {
-            return unit.path == device.path() && unit.plugId == device.plugId();
-        });
-        if (same != held.end()) {
-            listed.push_back(std::move(*same));
-            held.erase(same);
-            return true;
-        }
-        HidDevice* checkedOut = m_controller.checkOutByIndex(index);
-        if (!checkedOut)
-            return true; // taken elsewhere: nothing could be sent to it anyway
-        listed.push_back({checkedOut, checkedOut->path(), checkedOut->plugId(), *model, checkedOut->isOpen(),
-                          ++m_lastUnitId});
-        return true;
-    });
-    for (const UnitEntry& gone : held)
-        m_controller.checkIn(gone.device);
-    m_units = std::move(listed);
+    const UnitList::Rebuilt rebuilt = m_list.rebuild();
 
     // A batch never moves to another unit: the batches of a unit that has gone end here. Those
     // not begun go first, or ending the running one would start the next of them.
-    std::erase_if(m_queue, [this](const Batch& batch) { return !deviceOf(batch.unitId); });
-    const bool runningUnitGone = m_running && !deviceOf(m_running->unitId);
+    std::erase_if(m_queue, [this](const Batch& batch) { return !m_list.deviceOf(batch.unitId); });
+    const bool runningUnitGone = m_running && !m_list.deviceOf(m_running->unitId);
 
-    // The unit the user picked stays picked while it is there, whatever else came or went; only
-    // a new pick asks for a serial number.
-    const auto kept = std::ranges::find(m_units, selectedId, &UnitEntry::id);
-    if (selectedId != 0 && kept != m_units.end())
-        m_selected = static_cast<int>(kept - m_units.begin());
-    else if (!m_units.empty() && m_picksFirstUnit)
+    // Only a new pick asks for a serial number.
+    if (!m_list.selectedUnit() && !m_list.units().empty() && m_picksFirstUnit)
         select(0);
 
-    std::vector<std::uint64_t> ids;
-    for (const UnitEntry& unit : m_units)
-        ids.push_back(unit.id);
-    if (m_listener && (!m_listed || ids != heldIds))
+    if (m_listener && rebuilt.changed)
         m_listener->unitsChanged();
-    m_listed = true;
-    tellNoAccessOnce();
+    if (m_listener && rebuilt.closedUnitAppeared)
+        m_listener->unitNotAccessible();
     // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
     if (runningUnitGone)
         endRunningBatch();
@@ -155,30 +83,16 @@ void UnitSession::devicesChanged()
         runNext();
 }
 
-void UnitSession::tellNoAccessOnce()
-{
-    const bool closedUnit = std::ranges::any_of(m_units, [](const UnitEntry& unit) { return !unit.accessible; });
-    if (!closedUnit) {
-        m_noAccessTold = false;
-        return;
-    }
-    if (m_noAccessTold)
-        return;
-    m_noAccessTold = true;
-    if (m_listener)
-        m_listener->unitNotAccessible();
-}
-
 void UnitSession::select(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_units.size()))
+    if (index < 0 || index >= static_cast<int>(m_list.units().size()))
         return;
     // A unit the user turns away from mid-search is not left in pass-through: its search ends.
     const UnitEntry* before = selectedUnit();
     const std::uint64_t beforeId = before ? before->id : 0;
-    if (before && index != m_selected && searchUnderWay())
+    if (before && index != m_list.selectedIndex() && searchUnderWay())
         endSearchOn(beforeId);
-    m_selected = index;
+    m_list.select(index);
     if (beforeId != 0)
         releaseIfDone(beforeId);
     // Only the selected unit's answer is taken in: a request for an earlier pick is of no use.
@@ -198,7 +112,7 @@ void UnitSession::deselect()
     const std::uint64_t beforeId = before->id;
     if (searchUnderWay())
         endSearchOn(beforeId);
-    m_selected = -1;
+    m_list.deselect();
     std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
     releaseIfDone(beforeId);
 }
@@ -206,17 +120,16 @@ void UnitSession::deselect()
 // A unit is held only while this program works with it: selected, or with batches still to send.
 void UnitSession::releaseIfDone(std::uint64_t unitId)
 {
-    const UnitEntry* selected = selectedUnit();
     const auto forUnit = [unitId](const Batch& batch) { return batch.unitId == unitId; };
-    if ((selected && selected->id == unitId) || (m_running && forUnit(*m_running)) || std::ranges::any_of(m_queue, forUnit))
+    if (m_list.isSelected(unitId) || (m_running && forUnit(*m_running)) || std::ranges::any_of(m_queue, forUnit))
         return;
-    if (HidDevice* device = deviceOf(unitId))
+    if (HidDevice* device = m_list.deviceOf(unitId))
         device->releaseWriting();
 }
 
 UnitSession::Sent UnitSession::send(std::uint8_t code, std::string_view payload)
 {
-    HidDevice* device = deviceOf(m_running->unitId);
+    HidDevice* device = m_list.deviceOf(m_running->unitId);
     if (!device)
         return Sent::Done;
     // A device that writes on this thread has run done before writeReports returns.
@@ -264,7 +177,7 @@ void UnitSession::writeEnded(bool taken)
         m_clock.cancel(m_writeTimeout);
         m_writeTimeout = 0;
     }
-    const HidDevice* device = m_running ? deviceOf(m_running->unitId) : nullptr;
+    const HidDevice* device = m_running ? m_list.deviceOf(m_running->unitId) : nullptr;
     if (!device)
         return;
     if (!written(*device, taken)) {
@@ -299,7 +212,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
 
     // Only the answer the running batch asked for moves it on; a repeated or unasked answer is
     // shown and sends nothing.
-    if (m_awaited && *m_awaited == report->code && m_running && deviceOf(m_running->unitId) == &device) {
+    if (m_awaited && *m_awaited == report->code && m_running && m_list.deviceOf(m_running->unitId) == &device) {
         m_awaited.reset();
         m_clock.cancel(m_answerTimeout);
         m_answerTimeout = 0;
@@ -582,8 +495,7 @@ void UnitSession::dropRunningUnit(void (SessionListener::*tellWhat)())
         tell = tell || (batch.unitId == unitId && !batch.isPoll);
         return batch.unitId == unitId;
     });
-    const UnitEntry* selected = selectedUnit();
-    if (selected && selected->id == unitId) {
+    if (m_list.isSelected(unitId)) {
         m_searchRepeatTimer.switchOff();
         m_searchFinishTimer.switchOff();
         if (m_searchGiveUp != 0) {

@@ -4,6 +4,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/unit_model.h"
 #include "core/loop/clock.h"
+#include "core/session/unit_list.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
@@ -56,18 +57,6 @@ public:
     virtual void writeTimedOut() {}
 };
 
-// A unit found on the bus, in list order.
-struct UnitEntry {
-    HidDevice* device = nullptr;
-    std::string path;
-    std::string plugId; // with path, what tells this plug of a unit from any other (HidDevice::plugId)
-    UnitModel model = UnitModel::Calyx;
-    bool accessible = true;
-    // Never given to another unit while the session lives, also not to one that later gets the
-    // same node: what batches and the window's notes about a unit hold on to.
-    std::uint64_t id = 0;
-};
-
 // The program's conversation with its units: the list of units and the selected one, the record
 // of the selected unit's parameters, the request the program waits for, and the batches of
 // writes with their fixed pauses, sent one batch after another on the session's clock.
@@ -99,10 +88,10 @@ public:
     void startPolling() { m_pollTimer.switchOn(); }
 
     // Units.
-    const std::vector<UnitEntry>& units() const { return m_units; }
-    int selectedIndex() const { return m_selected; }
-    HidDevice* selectedDevice() const;
-    const UnitEntry* selectedUnit() const;
+    const std::vector<UnitEntry>& units() const { return m_list.units(); }
+    int selectedIndex() const { return m_list.selectedIndex(); }
+    HidDevice* selectedDevice() const { return m_list.selectedDevice(); }
+    const UnitEntry* selectedUnit() const { return m_list.selectedUnit(); }
     // The user's pick: the unit is selected and asked for its serial number, through the queue
     // like every other request.
     void select(int index);
@@ -187,21 +176,14 @@ private:
     void queueSearchEnd();
     bool searchUnderWay() const;
     void endSearchOn(std::uint64_t unitId);
-    HidDevice* deviceOf(std::uint64_t unitId) const;
-    void releaseUnits();
-    void tellNoAccessOnce();
     void checkIdle();
 
     HidController& m_controller;
     Clock& m_clock;
     SessionListener* m_listener = nullptr;
 
-    std::vector<UnitEntry> m_units;
-    int m_selected = -1;
-    std::uint64_t m_lastUnitId = 0;
+    UnitList m_list;
     bool m_picksFirstUnit = true;
-    bool m_listed = false; // the first list has been told
-    bool m_noAccessTold = false;
     SettingsRecord m_record;
 
     std::deque<Batch> m_queue;
