@@ -4,6 +4,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/unit_model.h"
 #include "core/loop/clock.h"
+#include "core/session/batch_runner.h"
 #include "core/session/unit_list.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
@@ -60,15 +61,10 @@ public:
 // The program's conversation with its units: the list of units and the selected one, the record
 // of the selected unit's parameters, the request the program waits for, and the batches of
 // writes with their fixed pauses, sent one batch after another on the session's clock.
-class UnitSession {
+class UnitSession : private BatchListener {
 public:
-    // How long the read chain waits for the answer to its request before it stops there.
-    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
-    // How long a unit may hold one written report before the batch to it is given up. A USB
-    // write ends by itself after 5 s; the user is told well before that.
-    static constexpr std::chrono::milliseconds kWriteTimeout{2000};
-    // Writes sent in one go before the session lets the event loop turn.
-    static constexpr int kSendsPerTurn = 4;
+    static constexpr std::chrono::milliseconds kAnswerTimeout = BatchRunner::kAnswerTimeout;
+    static constexpr std::chrono::milliseconds kWriteTimeout = BatchRunner::kWriteTimeout;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     // Before a read back: time for answers to earlier requests to come in.
     static constexpr std::chrono::milliseconds kReadBackSettle{200};
@@ -78,7 +74,7 @@ public:
     static constexpr std::chrono::milliseconds kSearchGiveUp{10000};
 
     UnitSession(HidController& controller, Clock& clock);
-    ~UnitSession();
+    ~UnitSession() override;
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
 
@@ -127,9 +123,9 @@ public:
     bool searching() const;
 
     // A batch is being sent or waits its turn.
-    bool busy() const { return m_running.has_value() || !m_queue.empty(); }
+    bool busy() const { return m_runner.busy(); }
     // The read request whose answer the running batch waits for.
-    std::optional<std::uint8_t> awaitedAnswer() const { return m_awaited; }
+    std::optional<std::uint8_t> awaitedAnswer() const { return m_runner.awaitedAnswer(); }
 
     // Before the program ends: no new poll or search, a running search ends with its end
     // sequence, the running batch completes, and batches that have not begun are dropped.
@@ -141,37 +137,14 @@ public:
     void deviceData(HidDevice& device, std::span<const std::uint8_t> data);
 
 private:
-    struct Step {
-        enum class Kind : std::uint8_t { Send, Pause, Await } kind;
-        std::uint8_t code = 0;
-        std::string payload;
-        std::chrono::milliseconds duration{0};
-    };
-    struct Batch {
-        std::uint64_t unitId = 0; // a batch belongs to the unit it was made for
-        std::deque<Step> steps;
-        bool isPoll = false;
-        bool isSearchEnd = false;
-        bool isSerialRequest = false;
-    };
-    class BatchSink;
+    // What the runner tells: the unit's own words go to the listener, and a unit that is done
+    // with is given back.
+    void writeFailed() override;
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override;
+    void batchEnded(std::uint64_t unitId) override { releaseIfDone(unitId); }
+    void drained() override;
 
-    Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
-    enum class Sent : std::uint8_t { Done, UnderWay, Refused };
-    // Hands one parameter to the running batch's unit. UnderWay: the unit's writer has it, and
-    // the batch goes on once it is written (or is given up at kWriteTimeout).
-    Sent send(std::uint8_t code, std::string_view payload);
-    // What a write that has ended means for the batch: a report the unit refused is told to the
-    // listener; false when another program drives the unit, so nothing of it was sent.
-    bool written(const HidDevice& device, bool taken);
-    void writeEnded(bool taken);
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
-    void enqueue(Batch batch);
-    void runNext();
-    void advance();
-    void endRunningBatch();
-    // Nothing more of this program's goes to the running batch's unit for now.
-    void dropRunningUnit(void (SessionListener::*tell)());
     void releaseIfDone(std::uint64_t unitId);
     void queueSearchEnd();
     bool searchUnderWay() const;
@@ -186,21 +159,13 @@ private:
     bool m_picksFirstUnit = true;
     SettingsRecord m_record;
 
-    std::deque<Batch> m_queue;
-    std::optional<Batch> m_running;
-    std::uint64_t m_runSerial = 0; // tells a pause or a time-out of an ended batch from the running one
-    std::optional<std::uint8_t> m_awaited;
-    Clock::Id m_answerTimeout = 0;
-    Clock::Id m_writeTimeout = 0;
+    BatchRunner m_runner;
     bool m_pollWanted = false;
 
     bool m_searchAnswered = false;
     Clock::Id m_searchGiveUp = 0;
 
-    bool m_finishing = false;
     std::function<void()> m_done;
-    // Lives as long as the session; the clock may run a pause after the session has gone.
-    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 
     SessionTimer m_pollTimer;
     SessionTimer m_searchRepeatTimer;
