@@ -60,9 +60,8 @@ bool BatchRunner::holds(std::uint64_t unitId) const
 
 bool BatchRunner::holds(Batch::Kind kind) const
 {
-    return (m_running && m_running->kind == kind) || std::ranges::any_of(m_queue, [kind](const Batch& batch) {
-               return batch.kind == kind;
-           });
+    return (m_running && m_running->kind == kind)
+           || std::ranges::any_of(m_queue, [kind](const Batch& batch) { return batch.kind == kind; });
 }
 
 void BatchRunner::dropWaiting(const std::function<bool(const Batch&)>& which)

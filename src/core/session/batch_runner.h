@@ -36,7 +36,10 @@ struct Batch {
     Kind kind = Kind::Operation;
     std::deque<Step> steps;
 
-    void send(std::uint8_t code, std::string_view payload) { steps.push_back({Step::Kind::Send, code, std::string(payload), {}}); }
+    void send(std::uint8_t code, std::string_view payload)
+    {
+        steps.push_back({Step::Kind::Send, code, std::string(payload), {}});
+    }
     void pause(std::chrono::milliseconds duration) { steps.push_back({Step::Kind::Pause, 0, {}, duration}); }
     // A read request for code.
     void ask(std::uint8_t code);

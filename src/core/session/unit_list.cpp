@@ -95,7 +95,8 @@ UnitList::Rebuilt UnitList::rebuild()
     m_listed = true;
 
     // A closed unit is told once while such a unit stays listed.
-    const bool closedUnit = std::ranges::any_of(m_units, [](const UnitEntry& unit) { return !unit.accessible; });
+    const bool closedUnit =
+        std::ranges::any_of(m_units, [](const UnitEntry& unit) { return !unit.accessible; });
     rebuilt.closedUnitAppeared = closedUnit && !m_noAccessTold;
     m_noAccessTold = closedUnit;
     return rebuilt;

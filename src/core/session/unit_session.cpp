@@ -9,12 +9,10 @@ namespace kavlo {
 
 UnitSession::UnitSession(HidController& controller, Clock& clock)
     : m_controller(controller),
-      m_clock(clock),
       m_list(controller),
       m_runner(m_list, clock, *this),
-      m_pollTimer(clock, kPollInterval, [this] { pollTick(); }),
-      m_searchRepeatTimer(clock, kSearchRepeatInterval, [this] { searchRepeatTick(); }),
-      m_searchFinishTimer(clock, kSearchFinishInterval, [this] { searchFinishTick(); })
+      m_search(m_list, m_runner, clock),
+      m_pollTimer(clock, kPollInterval, [this] { pollTick(); })
 {
     m_controller.setOnDeviceChange([this] { devicesChanged(); });
     m_controller.setOnDeviceData([this](HidDevice& device, std::uint8_t /*reportId*/,
@@ -26,8 +24,6 @@ UnitSession::~UnitSession()
     // The controller outlives the session; it must not call into a session that is gone.
     m_controller.setOnDeviceChange({});
     m_controller.setOnDeviceData({});
-    if (m_searchGiveUp != 0)
-        m_clock.cancel(m_searchGiveUp);
 }
 
 void UnitSession::start()
@@ -60,8 +56,8 @@ void UnitSession::select(int index)
     // A unit the user turns away from mid-search is not left in pass-through: its search ends.
     const UnitEntry* before = selectedUnit();
     const std::uint64_t beforeId = before ? before->id : 0;
-    if (before && index != m_list.selectedIndex() && searchUnderWay())
-        endSearchOn(beforeId);
+    if (before && index != m_list.selectedIndex() && m_search.underWay())
+        m_search.endOn(beforeId);
     m_list.select(index);
     if (beforeId != 0)
         releaseIfDone(beforeId);
@@ -80,8 +76,8 @@ void UnitSession::deselect()
     if (!before)
         return;
     const std::uint64_t beforeId = before->id;
-    if (searchUnderWay())
-        endSearchOn(beforeId);
+    if (m_search.underWay())
+        m_search.endOn(beforeId);
     m_list.deselect();
     m_runner.dropWaiting([](const Batch& batch) { return batch.kind == Batch::Kind::SerialRequest; });
     releaseIfDone(beforeId);
@@ -105,14 +101,8 @@ void UnitSession::writeFailed()
 // A search on a unit that takes nothing now ends without its end sequence.
 void UnitSession::unitDropped(std::uint64_t unitId, Drop why, bool byUser)
 {
-    if (m_list.isSelected(unitId)) {
-        m_searchRepeatTimer.switchOff();
-        m_searchFinishTimer.switchOff();
-        if (m_searchGiveUp != 0) {
-            m_clock.cancel(m_searchGiveUp);
-            m_searchGiveUp = 0;
-        }
-    }
+    if (m_list.isSelected(unitId))
+        m_search.stop();
     if (!byUser || !m_listener)
         return;
     if (why == Drop::UnitInUse)
@@ -126,15 +116,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
     if (&device != selectedDevice() || data.empty())
         return;
     if (data[0] == ParamAtPassThrough) {
-        m_searchAnswered = true;
-        if (m_searchGiveUp != 0) {
-            m_clock.cancel(m_searchGiveUp);
-            m_searchGiveUp = 0;
-        }
-        m_searchRepeatTimer.switchOff();
-        m_searchFinishTimer.switchOn();
-        if (m_listener)
-            m_listener->networkListed(scannedNetwork(data));
+        m_search.listed(scannedNetwork(data));
         return;
     }
     const auto report = decodeReport(data);
@@ -188,73 +170,7 @@ std::optional<SettingStop> UnitSession::apply(const std::function<SettingStop(Pa
 
 bool UnitSession::startSearch()
 {
-    const UnitEntry* unit = selectedUnit();
-    if (!unit || m_runner.finishing())
-        return false;
-    m_searchAnswered = false;
-    if (m_searchGiveUp == 0)
-        m_searchGiveUp = m_clock.callAfter(kSearchGiveUp, [this] { searchGiveUpTick(); });
-    m_searchRepeatTimer.switchOn();
-    m_runner.enqueue(batchOf(unit->id, sendSearchStart));
-    return true;
-}
-
-void UnitSession::searchRepeatTick()
-{
-    // A search goes on while no unit is selected; its requests reach the unit selected next.
-    const UnitEntry* unit = selectedUnit();
-    if (unit)
-        m_runner.enqueue(batchOf(unit->id, sendSearchStart));
-}
-
-void UnitSession::searchFinishTick()
-{
-    queueSearchEnd();
-    m_searchFinishTimer.switchOff();
-}
-
-void UnitSession::searchGiveUpTick()
-{
-    m_searchGiveUp = 0;
-    if (m_searchAnswered)
-        return;
-    m_searchRepeatTimer.switchOff();
-    queueSearchEnd();
-    if (m_listener)
-        m_listener->searchFoundNothing();
-}
-
-bool UnitSession::searchUnderWay() const
-{
-    return searching() || m_searchGiveUp != 0;
-}
-
-void UnitSession::endSearchOn(std::uint64_t unitId)
-{
-    m_searchRepeatTimer.switchOff();
-    m_searchFinishTimer.switchOff();
-    if (m_searchGiveUp != 0) {
-        m_clock.cancel(m_searchGiveUp);
-        m_searchGiveUp = 0;
-    }
-    m_runner.dropWaiting(
-        [unitId](const Batch& batch) { return batch.kind == Batch::Kind::SearchEnd && batch.unitId == unitId; });
-    m_runner.enqueue(batchOf(unitId, sendSearchEnd, Batch::Kind::SearchEnd));
-    if (m_listener)
-        m_listener->searchEnded();
-}
-
-bool UnitSession::searching() const
-{
-    return m_searchRepeatTimer.isOn() || m_searchFinishTimer.isOn();
-}
-
-void UnitSession::queueSearchEnd()
-{
-    const UnitEntry* unit = selectedUnit();
-    if (!unit)
-        return;
-    m_runner.enqueue(batchOf(unit->id, sendSearchEnd, Batch::Kind::SearchEnd));
+    return m_search.start();
 }
 
 bool UnitSession::restoreDefaults()
@@ -308,8 +224,8 @@ void UnitSession::pollTick()
         return;
     }
     const bool filterShown = m_listener && m_listener->filterTimerShown();
-    m_runner.enqueue(
-        batchOf(unit->id, [filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); }, Batch::Kind::Poll));
+    const auto poll = [filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); };
+    m_runner.enqueue(batchOf(unit->id, poll, Batch::Kind::Poll));
 }
 
 void UnitSession::drained()
@@ -327,16 +243,8 @@ void UnitSession::finishThen(std::function<void()> done)
     m_done = std::move(done);
     m_pollTimer.switchOff();
     m_pollWanted = false;
-    const bool searchRunning = searchUnderWay();
-    m_searchRepeatTimer.switchOff();
-    m_searchFinishTimer.switchOff();
-    if (m_searchGiveUp != 0) {
-        m_clock.cancel(m_searchGiveUp);
-        m_searchGiveUp = 0;
-    }
     // The end sequence goes in before the runner drops what has not begun, which keeps it.
-    if (searchRunning && !m_runner.holds(Batch::Kind::SearchEnd))
-        queueSearchEnd();
+    m_search.finish();
     m_runner.finish();
     checkIdle();
 }

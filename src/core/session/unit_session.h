@@ -5,6 +5,8 @@
 #include "core/device/unit_model.h"
 #include "core/loop/clock.h"
 #include "core/session/batch_runner.h"
+#include "core/session/network_search.h"
+#include "core/session/session_listener.h"
 #include "core/session/unit_list.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
@@ -22,45 +24,10 @@
 
 namespace kavlo {
 
-// A module lists a few dozen networks in one scan; a unit that keeps sending scan lines must not
-// make the list, and the memory behind it, grow without end. Lines past this are not listed.
-inline constexpr int kMaxListedNetworks = 512;
-
-// What the session tells whoever shows it (the window, the command line). Every call comes from
-// the session's own thread, one at a time.
-class SessionListener {
-public:
-    virtual ~SessionListener() = default;
-    // The list of units was built anew; the selection may have moved with it.
-    virtual void unitsChanged() {}
-    // Controls to paint after a report of the selected unit.
-    virtual void formChanged(const std::vector<FormUpdate>& /*updates*/) {}
-    // One network name of a search, as the module listed it.
-    virtual void networkFound(const std::string& /*name*/) {}
-    // The same network with what else its line tells; by default only its name is taken.
-    virtual void networkListed(const ScannedNetwork& network) { networkFound(network.name); }
-    // A search ended without a single reply.
-    virtual void searchFoundNothing() {}
-    // A search was ended before its time: the user turned to another unit.
-    virtual void searchEnded() {}
-    // A unit is listed that this user may not open; told once while such a unit stays listed.
-    virtual void unitNotAccessible() {}
-    // Whether the filter timer is on display, so the poll asks for it too.
-    virtual bool filterTimerShown() const { return false; }
-    // Every batch has been sent and nothing waits: what finishThen() waits for.
-    virtual void idle() {}
-    // The selected unit refused a report written to it (the batch goes on).
-    virtual void writeFailed() {}
-    // Another program drives the unit, so what was asked of it was not sent (a poll is not told).
-    virtual void unitInUse() {}
-    // The unit held a report past UnitSession::kWriteTimeout: what was left to send to it was
-    // dropped (a poll is not told).
-    virtual void writeTimedOut() {}
-};
-
-// The program's conversation with its units: the list of units and the selected one, the record
-// of the selected unit's parameters, the request the program waits for, and the batches of
-// writes with their fixed pauses, sent one batch after another on the session's clock.
+// The program's conversation with its units, and the one face of it that the window and the
+// commands see: the list of units and the selected one (UnitList), the record of the selected
+// unit's parameters, the status poll, the batches of writes with their fixed pauses, sent one
+// after another on the session's clock (BatchRunner), and the network search (NetworkSearch).
 class UnitSession : private BatchListener {
 public:
     static constexpr std::chrono::milliseconds kAnswerTimeout = BatchRunner::kAnswerTimeout;
@@ -68,17 +35,20 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     // Before a read back: time for answers to earlier requests to come in.
     static constexpr std::chrono::milliseconds kReadBackSettle{200};
-    static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
-    static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
-    // A unit whose module lists no network within this time has found none.
-    static constexpr std::chrono::milliseconds kSearchGiveUp{10000};
+    static constexpr std::chrono::milliseconds kSearchRepeatInterval = NetworkSearch::kRepeatInterval;
+    static constexpr std::chrono::milliseconds kSearchFinishInterval = NetworkSearch::kFinishInterval;
+    static constexpr std::chrono::milliseconds kSearchGiveUp = NetworkSearch::kGiveUp;
 
     UnitSession(HidController& controller, Clock& clock);
     ~UnitSession() override;
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
 
-    void setListener(SessionListener* listener) { m_listener = listener; }
+    void setListener(SessionListener* listener)
+    {
+        m_listener = listener;
+        m_search.setListener(listener);
+    }
     // Starts the once-a-second status poll, then the controller.
     void start();
     void startPolling() { m_pollTimer.switchOn(); }
@@ -114,13 +84,13 @@ public:
 
     // The timers' handlers; tests call them to tick by hand.
     void pollTick();
-    void searchRepeatTick();
-    void searchFinishTick();
-    void searchGiveUpTick();
+    void searchRepeatTick() { m_search.repeatTick(); }
+    void searchFinishTick() { m_search.finishTick(); }
+    void searchGiveUpTick() { m_search.giveUpTick(); }
     const SessionTimer& pollTimer() const { return m_pollTimer; }
-    const SessionTimer& searchRepeatTimer() const { return m_searchRepeatTimer; }
-    const SessionTimer& searchFinishTimer() const { return m_searchFinishTimer; }
-    bool searching() const;
+    const SessionTimer& searchRepeatTimer() const { return m_search.repeatTimer(); }
+    const SessionTimer& searchFinishTimer() const { return m_search.finishTimer(); }
+    bool searching() const { return m_search.searching(); }
 
     // A batch is being sent or waits its turn.
     bool busy() const { return m_runner.busy(); }
@@ -146,30 +116,22 @@ private:
 
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
     void releaseIfDone(std::uint64_t unitId);
-    void queueSearchEnd();
-    bool searchUnderWay() const;
-    void endSearchOn(std::uint64_t unitId);
     void checkIdle();
 
     HidController& m_controller;
-    Clock& m_clock;
     SessionListener* m_listener = nullptr;
 
     UnitList m_list;
     bool m_picksFirstUnit = true;
     SettingsRecord m_record;
 
+    // Each part uses only those above it: the runner reads the list, the search hands its
+    // sequences to the runner.
     BatchRunner m_runner;
+    NetworkSearch m_search;
     bool m_pollWanted = false;
-
-    bool m_searchAnswered = false;
-    Clock::Id m_searchGiveUp = 0;
-
     std::function<void()> m_done;
-
     SessionTimer m_pollTimer;
-    SessionTimer m_searchRepeatTimer;
-    SessionTimer m_searchFinishTimer;
 };
 
 } // namespace kavlo
