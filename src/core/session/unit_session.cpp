@@ -1,6 +1,5 @@
 #include "core/session/unit_session.h"
 
-#include "core/device/frames.h"
 #include "core/device/param_codes.h"
 #include "core/settings/parameter_sink.h"
 
@@ -8,30 +7,12 @@
 
 namespace kavlo {
 
-// Collects what an operation writes, instead of sending it, so the session can send it step by
-// step on its clock.
-class UnitSession::BatchSink final : public ParameterSink {
-public:
-    explicit BatchSink(Batch& batch) : m_batch(batch) {}
-    void send(std::uint8_t code, std::string_view payload) override
-    {
-        m_batch.steps.push_back({Step::Kind::Send, code, std::string(payload), {}});
-    }
-    void pause(std::chrono::milliseconds duration) override
-    {
-        m_batch.steps.push_back({Step::Kind::Pause, 0, {}, duration});
-    }
-
-private:
-    Batch& m_batch;
-};
-
 UnitSession::UnitSession(HidController& controller, Clock& clock)
     : m_controller(controller),
-      m_clock(clock),
-      m_pollTimer(clock, kPollInterval, [this] { pollTick(); }),
-      m_searchRepeatTimer(clock, kSearchRepeatInterval, [this] { searchRepeatTick(); }),
-      m_searchFinishTimer(clock, kSearchFinishInterval, [this] { searchFinishTick(); })
+      m_list(controller),
+      m_runner(m_list, clock, *this),
+      m_search(m_list, m_runner, clock),
+      m_pollTimer(clock, kPollInterval, [this] { pollTick(); })
 {
     m_controller.setOnDeviceChange([this] { devicesChanged(); });
     m_controller.setOnDeviceData([this](HidDevice& device, std::uint8_t /*reportId*/,
@@ -43,14 +24,6 @@ UnitSession::~UnitSession()
     // The controller outlives the session; it must not call into a session that is gone.
     m_controller.setOnDeviceChange({});
     m_controller.setOnDeviceData({});
-    if (m_answerTimeout != 0)
-        m_clock.cancel(m_answerTimeout);
-    if (m_writeTimeout != 0)
-        m_clock.cancel(m_writeTimeout);
-    if (m_searchGiveUp != 0)
-        m_clock.cancel(m_searchGiveUp);
-    ++m_runSerial;
-    releaseUnits();
 }
 
 void UnitSession::start()
@@ -59,135 +32,42 @@ void UnitSession::start()
     m_controller.start();
 }
 
-HidDevice* UnitSession::selectedDevice() const
-{
-    const UnitEntry* unit = selectedUnit();
-    return unit ? unit->device : nullptr;
-}
-
-const UnitEntry* UnitSession::selectedUnit() const
-{
-    if (m_selected < 0 || m_selected >= static_cast<int>(m_units.size()))
-        return nullptr;
-    return &m_units[static_cast<std::size_t>(m_selected)];
-}
-
-HidDevice* UnitSession::deviceOf(std::uint64_t unitId) const
-{
-    for (const UnitEntry& unit : m_units)
-        if (unit.id == unitId)
-            return unit.device;
-    return nullptr;
-}
-
-void UnitSession::releaseUnits()
-{
-    // Nothing may go to or come from a released unit, so the selection ends before the release.
-    m_selected = -1;
-    for (const UnitEntry& unit : m_units)
-        m_controller.checkIn(unit.device);
-    m_units.clear();
-}
-
 void UnitSession::devicesChanged()
 {
-    const UnitEntry* before = selectedUnit();
-    const std::uint64_t selectedId = before ? before->id : 0;
-    std::vector<UnitEntry> held = std::move(m_units);
-    std::vector<std::uint64_t> heldIds;
-    for (const UnitEntry& unit : held)
-        heldIds.push_back(unit.id);
-    // Nothing is sent or taken in while the list is walked; the selection comes back after it.
-    m_units.clear();
-    m_selected = -1;
+    const UnitList::Rebuilt rebuilt = m_list.rebuild();
+    m_runner.dropUnlisted();
 
-    // A unit whose node still shows the same plug keeps its handle, and with it the answers on
-    // their way and its place in the batches: a mouse or a security key plugged in beside it
-    // changes nothing for it.
-    std::vector<UnitEntry> listed;
-    m_controller.enumerate([&](HidDevice& device, int index) {
-        const auto model = recogniseUnit(device.vendorId(), device.productId(), device.productName());
-        if (!model)
-            return true;
-        const auto same = std::ranges::find_if(held, [&device](const UnitEntry& unit) {
-            return unit.path == device.path() && unit.plugId == device.plugId();
-        });
-        if (same != held.end()) {
-            listed.push_back(std::move(*same));
-            held.erase(same);
-            return true;
-        }
-        HidDevice* checkedOut = m_controller.checkOutByIndex(index);
-        if (!checkedOut)
-            return true; // taken elsewhere: nothing could be sent to it anyway
-        listed.push_back({checkedOut, checkedOut->path(), checkedOut->plugId(), *model, checkedOut->isOpen(),
-                          ++m_lastUnitId});
-        return true;
-    });
-    for (const UnitEntry& gone : held)
-        m_controller.checkIn(gone.device);
-    m_units = std::move(listed);
-
-    // A batch never moves to another unit: the batches of a unit that has gone end here. Those
-    // not begun go first, or ending the running one would start the next of them.
-    std::erase_if(m_queue, [this](const Batch& batch) { return !deviceOf(batch.unitId); });
-    const bool runningUnitGone = m_running && !deviceOf(m_running->unitId);
-
-    // The unit the user picked stays picked while it is there, whatever else came or went; only
-    // a new pick asks for a serial number.
-    const auto kept = std::ranges::find(m_units, selectedId, &UnitEntry::id);
-    if (selectedId != 0 && kept != m_units.end())
-        m_selected = static_cast<int>(kept - m_units.begin());
-    else if (!m_units.empty() && m_picksFirstUnit)
+    // Only a new pick asks for a serial number.
+    if (!m_list.selectedUnit() && !m_list.units().empty() && m_picksFirstUnit)
         select(0);
 
-    std::vector<std::uint64_t> ids;
-    for (const UnitEntry& unit : m_units)
-        ids.push_back(unit.id);
-    if (m_listener && (!m_listed || ids != heldIds))
+    if (m_listener && rebuilt.changed)
         m_listener->unitsChanged();
-    m_listed = true;
-    tellNoAccessOnce();
-    // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
-    if (runningUnitGone)
-        endRunningBatch();
-    else if (!m_running)
-        runNext();
-}
-
-void UnitSession::tellNoAccessOnce()
-{
-    const bool closedUnit = std::ranges::any_of(m_units, [](const UnitEntry& unit) { return !unit.accessible; });
-    if (!closedUnit) {
-        m_noAccessTold = false;
-        return;
-    }
-    if (m_noAccessTold)
-        return;
-    m_noAccessTold = true;
-    if (m_listener)
+    if (m_listener && rebuilt.closedUnitAppeared)
         m_listener->unitNotAccessible();
+    // Ended once a unit is selected again, so that a poll merged into the batch reaches it.
+    m_runner.resume();
 }
 
 void UnitSession::select(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_units.size()))
+    if (index < 0 || index >= static_cast<int>(m_list.units().size()))
         return;
     // A unit the user turns away from mid-search is not left in pass-through: its search ends.
     const UnitEntry* before = selectedUnit();
     const std::uint64_t beforeId = before ? before->id : 0;
-    if (before && index != m_selected && searchUnderWay())
-        endSearchOn(beforeId);
-    m_selected = index;
+    if (before && index != m_list.selectedIndex() && m_search.underWay())
+        m_search.endOn(beforeId);
+    m_list.select(index);
     if (beforeId != 0)
         releaseIfDone(beforeId);
     // Only the selected unit's answer is taken in: a request for an earlier pick is of no use.
-    std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
+    m_runner.dropWaiting([](const Batch& batch) { return batch.kind == Batch::Kind::SerialRequest; });
     Batch batch;
     batch.unitId = selectedUnit()->id;
-    batch.isSerialRequest = true;
-    batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(ParamSerialNumber)), {}});
-    enqueue(std::move(batch));
+    batch.kind = Batch::Kind::SerialRequest;
+    batch.ask(ParamSerialNumber);
+    m_runner.enqueue(std::move(batch));
 }
 
 void UnitSession::deselect()
@@ -196,82 +76,39 @@ void UnitSession::deselect()
     if (!before)
         return;
     const std::uint64_t beforeId = before->id;
-    if (searchUnderWay())
-        endSearchOn(beforeId);
-    m_selected = -1;
-    std::erase_if(m_queue, [](const Batch& batch) { return batch.isSerialRequest; });
+    if (m_search.underWay())
+        m_search.endOn(beforeId);
+    m_list.deselect();
+    m_runner.dropWaiting([](const Batch& batch) { return batch.kind == Batch::Kind::SerialRequest; });
     releaseIfDone(beforeId);
 }
 
 // A unit is held only while this program works with it: selected, or with batches still to send.
 void UnitSession::releaseIfDone(std::uint64_t unitId)
 {
-    const UnitEntry* selected = selectedUnit();
-    const auto forUnit = [unitId](const Batch& batch) { return batch.unitId == unitId; };
-    if ((selected && selected->id == unitId) || (m_running && forUnit(*m_running)) || std::ranges::any_of(m_queue, forUnit))
+    if (m_list.isSelected(unitId) || m_runner.holds(unitId))
         return;
-    if (HidDevice* device = deviceOf(unitId))
+    if (HidDevice* device = m_list.deviceOf(unitId))
         device->releaseWriting();
 }
 
-UnitSession::Sent UnitSession::send(std::uint8_t code, std::string_view payload)
+void UnitSession::writeFailed()
 {
-    HidDevice* device = deviceOf(m_running->unitId);
-    if (!device)
-        return Sent::Done;
-    // A device that writes on this thread has run done before writeReports returns.
-    struct Outcome {
-        bool returned = false;
-        std::optional<bool> taken;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    const std::uint64_t serial = m_runSerial;
-    device->writeReports(buildFrames(code, payload, device->outputReportLength()),
-                         [this, serial, outcome, alive = std::weak_ptr<const bool>(m_alive)](bool taken) {
-                             if (!outcome->returned) {
-                                 outcome->taken = taken;
-                                 return;
-                             }
-                             if (!alive.expired() && serial == m_runSerial)
-                                 writeEnded(taken);
-                         });
-    outcome->returned = true;
-    if (outcome->taken)
-        return written(*device, *outcome->taken) ? Sent::Done : Sent::Refused;
-    m_writeTimeout = m_clock.callAfter(kWriteTimeout, [this, serial] {
-        m_writeTimeout = 0;
-        if (serial == m_runSerial)
-            dropRunningUnit(&SessionListener::writeTimedOut);
-    });
-    return Sent::UnderWay;
-}
-
-bool UnitSession::written(const HidDevice& device, bool taken)
-{
-    if (taken)
-        return true;
-    if (device.inUse())
-        return false;
-    // A unit this user may not open takes nothing, which its entry already tells.
-    if (device.isOpen() && m_listener)
+    if (m_listener)
         m_listener->writeFailed();
-    return true;
 }
 
-void UnitSession::writeEnded(bool taken)
+// A search on a unit that takes nothing now ends without its end sequence.
+void UnitSession::unitDropped(std::uint64_t unitId, Drop why, bool byUser)
 {
-    if (m_writeTimeout != 0) {
-        m_clock.cancel(m_writeTimeout);
-        m_writeTimeout = 0;
-    }
-    const HidDevice* device = m_running ? deviceOf(m_running->unitId) : nullptr;
-    if (!device)
+    if (m_list.isSelected(unitId))
+        m_search.stop();
+    if (!byUser || !m_listener)
         return;
-    if (!written(*device, taken)) {
-        dropRunningUnit(&SessionListener::unitInUse);
-        return;
-    }
-    advance();
+    if (why == Drop::UnitInUse)
+        m_listener->unitInUse();
+    else
+        m_listener->writeTimedOut();
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)
@@ -279,15 +116,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
     if (&device != selectedDevice() || data.empty())
         return;
     if (data[0] == ParamAtPassThrough) {
-        m_searchAnswered = true;
-        if (m_searchGiveUp != 0) {
-            m_clock.cancel(m_searchGiveUp);
-            m_searchGiveUp = 0;
-        }
-        m_searchRepeatTimer.switchOff();
-        m_searchFinishTimer.switchOn();
-        if (m_listener)
-            m_listener->networkListed(scannedNetwork(data));
+        m_search.listed(scannedNetwork(data));
         return;
     }
     const auto report = decodeReport(data);
@@ -296,25 +125,7 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
     storeInRecord(m_record, *report);
     if (m_listener)
         m_listener->formChanged(formUpdatesFor(*report, m_record));
-
-    // Only the answer the running batch asked for moves it on; a repeated or unasked answer is
-    // shown and sends nothing.
-    if (m_awaited && *m_awaited == report->code && m_running && deviceOf(m_running->unitId) == &device) {
-        m_awaited.reset();
-        m_clock.cancel(m_answerTimeout);
-        m_answerTimeout = 0;
-        advance();
-    }
-}
-
-UnitSession::Batch UnitSession::batchFor(const std::function<void(ParameterSink&)>& operation,
-                                         std::uint64_t unitId) const
-{
-    Batch batch;
-    batch.unitId = unitId;
-    BatchSink sink(batch);
-    operation(sink);
-    return batch;
+    m_runner.answered(device, report->code);
 }
 
 bool UnitSession::readSettings()
@@ -326,11 +137,11 @@ bool UnitSession::readSettings()
     Batch batch;
     batch.unitId = unit->id;
     for (const std::uint8_t code : kReadChain) {
-        batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(code)), {}});
-        batch.steps.push_back({Step::Kind::Await, code, {}, {}});
-        batch.steps.push_back({Step::Kind::Pause, 0, {}, std::chrono::milliseconds(1)});
+        batch.ask(code);
+        batch.await(code);
+        batch.pause(std::chrono::milliseconds(1));
     }
-    enqueue(std::move(batch));
+    m_runner.enqueue(std::move(batch));
     return true;
 }
 
@@ -350,85 +161,16 @@ std::optional<SettingStop> UnitSession::apply(const std::function<SettingStop(Pa
     if (!unit)
         return std::nullopt;
     SettingStop stop;
-    Batch batch = batchFor([&](ParameterSink& sink) { stop = operation(sink); }, unit->id);
+    Batch batch = batchOf(unit->id, [&](ParameterSink& sink) { stop = operation(sink); });
     // A check that stopped the apply sent nothing, so nothing is queued.
     if (!stop)
-        enqueue(std::move(batch));
+        m_runner.enqueue(std::move(batch));
     return stop;
 }
 
 bool UnitSession::startSearch()
 {
-    const UnitEntry* unit = selectedUnit();
-    if (!unit || m_finishing)
-        return false;
-    m_searchAnswered = false;
-    if (m_searchGiveUp == 0)
-        m_searchGiveUp = m_clock.callAfter(kSearchGiveUp, [this] { searchGiveUpTick(); });
-    m_searchRepeatTimer.switchOn();
-    enqueue(batchFor(sendSearchStart, unit->id));
-    return true;
-}
-
-void UnitSession::searchRepeatTick()
-{
-    // A search goes on while no unit is selected; its requests reach the unit selected next.
-    const UnitEntry* unit = selectedUnit();
-    if (unit)
-        enqueue(batchFor(sendSearchStart, unit->id));
-}
-
-void UnitSession::searchFinishTick()
-{
-    queueSearchEnd();
-    m_searchFinishTimer.switchOff();
-}
-
-void UnitSession::searchGiveUpTick()
-{
-    m_searchGiveUp = 0;
-    if (m_searchAnswered)
-        return;
-    m_searchRepeatTimer.switchOff();
-    queueSearchEnd();
-    if (m_listener)
-        m_listener->searchFoundNothing();
-}
-
-bool UnitSession::searchUnderWay() const
-{
-    return searching() || m_searchGiveUp != 0;
-}
-
-void UnitSession::endSearchOn(std::uint64_t unitId)
-{
-    m_searchRepeatTimer.switchOff();
-    m_searchFinishTimer.switchOff();
-    if (m_searchGiveUp != 0) {
-        m_clock.cancel(m_searchGiveUp);
-        m_searchGiveUp = 0;
-    }
-    std::erase_if(m_queue, [unitId](const Batch& batch) { return batch.isSearchEnd && batch.unitId == unitId; });
-    Batch batch = batchFor(sendSearchEnd, unitId);
-    batch.isSearchEnd = true;
-    enqueue(std::move(batch));
-    if (m_listener)
-        m_listener->searchEnded();
-}
-
-bool UnitSession::searching() const
-{
-    return m_searchRepeatTimer.isOn() || m_searchFinishTimer.isOn();
-}
-
-void UnitSession::queueSearchEnd()
-{
-    const UnitEntry* unit = selectedUnit();
-    if (!unit)
-        return;
-    Batch batch = batchFor(sendSearchEnd, unit->id);
-    batch.isSearchEnd = true;
-    enqueue(std::move(batch));
+    return m_search.start();
 }
 
 bool UnitSession::restoreDefaults()
@@ -436,10 +178,10 @@ bool UnitSession::restoreDefaults()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
-    Batch batch = batchFor(kavlo::restoreDefaults, unit->id);
+    Batch batch = batchOf(unit->id, kavlo::restoreDefaults);
     // restoreDefaults() ends with the chain's first request; the session sends the whole chain.
     batch.steps.pop_back();
-    enqueue(std::move(batch));
+    m_runner.enqueue(std::move(batch));
     return readSettings();
 }
 
@@ -448,7 +190,7 @@ bool UnitSession::resetFilterTimer()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
-    enqueue(batchFor(kavlo::resetFilterTimer, unit->id));
+    m_runner.enqueue(batchOf(unit->id, kavlo::resetFilterTimer));
     return true;
 }
 
@@ -461,17 +203,17 @@ bool UnitSession::readFilterTimer()
     // to this request.
     Batch batch;
     batch.unitId = unit->id;
-    batch.steps.push_back({Step::Kind::Pause, 0, {}, kReadBackSettle});
-    batch.steps.push_back({Step::Kind::Send, ParamReadRequest, std::string(byteValue(ParamFilterTimer)), {}});
-    batch.steps.push_back({Step::Kind::Await, ParamFilterTimer, {}, {}});
-    enqueue(std::move(batch));
+    batch.pause(kReadBackSettle);
+    batch.ask(ParamFilterTimer);
+    batch.await(ParamFilterTimer);
+    m_runner.enqueue(std::move(batch));
     return true;
 }
 
 void UnitSession::pollTick()
 {
     const UnitEntry* unit = selectedUnit();
-    if (!unit || m_finishing)
+    if (!unit || m_runner.finishing())
         return;
     // A unit still holding a report would hold the poll behind it too: this tick passes it by.
     if (unit->device && unit->device->writing())
@@ -482,159 +224,28 @@ void UnitSession::pollTick()
         return;
     }
     const bool filterShown = m_listener && m_listener->filterTimerShown();
-    Batch batch = batchFor([filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); }, unit->id);
-    batch.isPoll = true;
-    enqueue(std::move(batch));
+    const auto poll = [filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); };
+    m_runner.enqueue(batchOf(unit->id, poll, Batch::Kind::Poll));
 }
 
-void UnitSession::enqueue(Batch batch)
+void UnitSession::drained()
 {
-    // Once the program is ending, only a search's end sequence may still start.
-    if (m_finishing && !batch.isSearchEnd)
-        return;
-    m_queue.push_back(std::move(batch));
-    if (!m_running)
-        runNext();
-}
-
-void UnitSession::runNext()
-{
-    if (m_running)
-        return;
-    if (m_queue.empty() && m_pollWanted) {
+    if (m_pollWanted) {
         m_pollWanted = false;
         pollTick();
         return;
     }
-    if (m_queue.empty()) {
-        checkIdle();
-        return;
-    }
-    m_running = std::move(m_queue.front());
-    m_queue.pop_front();
-    ++m_runSerial;
-    advance();
-}
-
-void UnitSession::advance()
-{
-    const std::uint64_t serial = m_runSerial;
-    int sentThisTurn = 0;
-    while (m_running && serial == m_runSerial && !m_running->steps.empty()) {
-        Step step = std::move(m_running->steps.front());
-        m_running->steps.pop_front();
-        switch (step.kind) {
-        case Step::Kind::Send: {
-            const Sent sent = send(step.code, step.payload);
-            if (sent == Sent::Refused) {
-                dropRunningUnit(&SessionListener::unitInUse);
-                return;
-            }
-            if (sent == Sent::UnderWay)
-                return;
-            // A USB write takes about a millisecond: a long run of them goes out a few at a time,
-            // with the window's own events in between, and in the same order.
-            if (++sentThisTurn == kSendsPerTurn && !m_running->steps.empty()
-                && m_running->steps.front().kind == Step::Kind::Send) {
-                m_clock.defer([this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
-                    if (!alive.expired() && serial == m_runSerial)
-                        advance();
-                });
-                return;
-            }
-            break;
-        }
-        case Step::Kind::Pause:
-            // A pause cannot be cancelled: one that ends after the session is gone does nothing.
-            m_clock.pause(step.duration, [this, serial, alive = std::weak_ptr<const bool>(m_alive)] {
-                if (!alive.expired() && serial == m_runSerial)
-                    advance();
-            });
-            return;
-        case Step::Kind::Await:
-            // At the end of the program only writes still matter: a read chain stops here.
-            if (m_finishing) {
-                endRunningBatch();
-                return;
-            }
-            m_awaited = step.code;
-            m_answerTimeout = m_clock.callAfter(kAnswerTimeout, [this, serial] {
-                m_answerTimeout = 0;
-                // A unit that does not answer stops the chain there, as if it had ended.
-                if (serial == m_runSerial)
-                    endRunningBatch();
-            });
-            return;
-        }
-    }
-    if (serial == m_runSerial)
-        endRunningBatch();
-}
-
-// Another program drives the unit, or the unit holds a report it was sent: nothing of this
-// one's goes to it now, neither the rest of the batch nor what waits behind it (which would only
-// wait behind the held report), and a search on it ends without its end sequence.
-void UnitSession::dropRunningUnit(void (SessionListener::*tellWhat)())
-{
-    const std::uint64_t unitId = m_running->unitId;
-    bool tell = !m_running->isPoll;
-    std::erase_if(m_queue, [unitId, &tell](const Batch& batch) {
-        tell = tell || (batch.unitId == unitId && !batch.isPoll);
-        return batch.unitId == unitId;
-    });
-    const UnitEntry* selected = selectedUnit();
-    if (selected && selected->id == unitId) {
-        m_searchRepeatTimer.switchOff();
-        m_searchFinishTimer.switchOff();
-        if (m_searchGiveUp != 0) {
-            m_clock.cancel(m_searchGiveUp);
-            m_searchGiveUp = 0;
-        }
-    }
-    if (tell && m_listener)
-        (m_listener->*tellWhat)();
-    endRunningBatch();
-}
-
-void UnitSession::endRunningBatch()
-{
-    if (m_answerTimeout != 0) {
-        m_clock.cancel(m_answerTimeout);
-        m_answerTimeout = 0;
-    }
-    if (m_writeTimeout != 0) {
-        m_clock.cancel(m_writeTimeout);
-        m_writeTimeout = 0;
-    }
-    m_awaited.reset();
-    const std::uint64_t unitId = m_running ? m_running->unitId : 0;
-    m_running.reset();
-    ++m_runSerial;
-    if (unitId != 0)
-        releaseIfDone(unitId);
-    runNext();
+    checkIdle();
 }
 
 void UnitSession::finishThen(std::function<void()> done)
 {
     m_done = std::move(done);
-    m_finishing = true;
     m_pollTimer.switchOff();
     m_pollWanted = false;
-    const bool searchRunning = searching() || m_searchGiveUp != 0;
-    m_searchRepeatTimer.switchOff();
-    m_searchFinishTimer.switchOff();
-    if (m_searchGiveUp != 0) {
-        m_clock.cancel(m_searchGiveUp);
-        m_searchGiveUp = 0;
-    }
-    // Batches that have not begun are dropped; a pending search end is kept.
-    std::erase_if(m_queue, [](const Batch& batch) { return !batch.isSearchEnd; });
-    const bool endQueued = !m_queue.empty() || (m_running && m_running->isSearchEnd);
-    if (searchRunning && !endQueued)
-        queueSearchEnd();
-    if (m_running && m_awaited)
-        endRunningBatch();
+    // The end sequence goes in before the runner drops what has not begun, which keeps it.
+    m_search.finish();
+    m_runner.finish();
     checkIdle();
 }
 
@@ -644,7 +255,7 @@ void UnitSession::checkIdle()
         return;
     if (m_listener)
         m_listener->idle();
-    if (m_finishing && m_done) {
+    if (m_runner.finishing() && m_done) {
         auto done = std::move(m_done);
         m_done = nullptr;
         done();

@@ -4,6 +4,10 @@
 #include "core/device/incoming_report.h"
 #include "core/device/unit_model.h"
 #include "core/loop/clock.h"
+#include "core/session/batch_runner.h"
+#include "core/session/network_search.h"
+#include "core/session/session_listener.h"
+#include "core/session/unit_list.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/settings_record.h"
@@ -20,89 +24,40 @@
 
 namespace kavlo {
 
-// A module lists a few dozen networks in one scan; a unit that keeps sending scan lines must not
-// make the list, and the memory behind it, grow without end. Lines past this are not listed.
-inline constexpr int kMaxListedNetworks = 512;
-
-// What the session tells whoever shows it (the window, the command line). Every call comes from
-// the session's own thread, one at a time.
-class SessionListener {
+// The program's conversation with its units, and the one face of it that the window and the
+// commands see: the list of units and the selected one (UnitList), the record of the selected
+// unit's parameters, the status poll, the batches of writes with their fixed pauses, sent one
+// after another on the session's clock (BatchRunner), and the network search (NetworkSearch).
+class UnitSession : private BatchListener {
 public:
-    virtual ~SessionListener() = default;
-    // The list of units was built anew; the selection may have moved with it.
-    virtual void unitsChanged() {}
-    // Controls to paint after a report of the selected unit.
-    virtual void formChanged(const std::vector<FormUpdate>& /*updates*/) {}
-    // One network name of a search, as the module listed it.
-    virtual void networkFound(const std::string& /*name*/) {}
-    // The same network with what else its line tells; by default only its name is taken.
-    virtual void networkListed(const ScannedNetwork& network) { networkFound(network.name); }
-    // A search ended without a single reply.
-    virtual void searchFoundNothing() {}
-    // A search was ended before its time: the user turned to another unit.
-    virtual void searchEnded() {}
-    // A unit is listed that this user may not open; told once while such a unit stays listed.
-    virtual void unitNotAccessible() {}
-    // Whether the filter timer is on display, so the poll asks for it too.
-    virtual bool filterTimerShown() const { return false; }
-    // Every batch has been sent and nothing waits: what finishThen() waits for.
-    virtual void idle() {}
-    // The selected unit refused a report written to it (the batch goes on).
-    virtual void writeFailed() {}
-    // Another program drives the unit, so what was asked of it was not sent (a poll is not told).
-    virtual void unitInUse() {}
-    // The unit held a report past UnitSession::kWriteTimeout: what was left to send to it was
-    // dropped (a poll is not told).
-    virtual void writeTimedOut() {}
-};
-
-// A unit found on the bus, in list order.
-struct UnitEntry {
-    HidDevice* device = nullptr;
-    std::string path;
-    std::string plugId; // with path, what tells this plug of a unit from any other (HidDevice::plugId)
-    UnitModel model = UnitModel::Calyx;
-    bool accessible = true;
-    // Never given to another unit while the session lives, also not to one that later gets the
-    // same node: what batches and the window's notes about a unit hold on to.
-    std::uint64_t id = 0;
-};
-
-// The program's conversation with its units: the list of units and the selected one, the record
-// of the selected unit's parameters, the request the program waits for, and the batches of
-// writes with their fixed pauses, sent one batch after another on the session's clock.
-class UnitSession {
-public:
-    // How long the read chain waits for the answer to its request before it stops there.
-    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
-    // How long a unit may hold one written report before the batch to it is given up. A USB
-    // write ends by itself after 5 s; the user is told well before that.
-    static constexpr std::chrono::milliseconds kWriteTimeout{2000};
-    // Writes sent in one go before the session lets the event loop turn.
-    static constexpr int kSendsPerTurn = 4;
+    static constexpr std::chrono::milliseconds kAnswerTimeout = BatchRunner::kAnswerTimeout;
+    static constexpr std::chrono::milliseconds kWriteTimeout = BatchRunner::kWriteTimeout;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     // Before a read back: time for answers to earlier requests to come in.
     static constexpr std::chrono::milliseconds kReadBackSettle{200};
-    static constexpr std::chrono::milliseconds kSearchRepeatInterval{2000};
-    static constexpr std::chrono::milliseconds kSearchFinishInterval{1500};
-    // A unit whose module lists no network within this time has found none.
-    static constexpr std::chrono::milliseconds kSearchGiveUp{10000};
+    static constexpr std::chrono::milliseconds kSearchRepeatInterval = NetworkSearch::kRepeatInterval;
+    static constexpr std::chrono::milliseconds kSearchFinishInterval = NetworkSearch::kFinishInterval;
+    static constexpr std::chrono::milliseconds kSearchGiveUp = NetworkSearch::kGiveUp;
 
     UnitSession(HidController& controller, Clock& clock);
-    ~UnitSession();
+    ~UnitSession() override;
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
 
-    void setListener(SessionListener* listener) { m_listener = listener; }
+    void setListener(SessionListener* listener)
+    {
+        m_listener = listener;
+        m_search.setListener(listener);
+    }
     // Starts the once-a-second status poll, then the controller.
     void start();
     void startPolling() { m_pollTimer.switchOn(); }
 
     // Units.
-    const std::vector<UnitEntry>& units() const { return m_units; }
-    int selectedIndex() const { return m_selected; }
-    HidDevice* selectedDevice() const;
-    const UnitEntry* selectedUnit() const;
+    const std::vector<UnitEntry>& units() const { return m_list.units(); }
+    int selectedIndex() const { return m_list.selectedIndex(); }
+    HidDevice* selectedDevice() const { return m_list.selectedDevice(); }
+    const UnitEntry* selectedUnit() const { return m_list.selectedUnit(); }
     // The user's pick: the unit is selected and asked for its serial number, through the queue
     // like every other request.
     void select(int index);
@@ -129,18 +84,18 @@ public:
 
     // The timers' handlers; tests call them to tick by hand.
     void pollTick();
-    void searchRepeatTick();
-    void searchFinishTick();
-    void searchGiveUpTick();
+    void searchRepeatTick() { m_search.repeatTick(); }
+    void searchFinishTick() { m_search.finishTick(); }
+    void searchGiveUpTick() { m_search.giveUpTick(); }
     const SessionTimer& pollTimer() const { return m_pollTimer; }
-    const SessionTimer& searchRepeatTimer() const { return m_searchRepeatTimer; }
-    const SessionTimer& searchFinishTimer() const { return m_searchFinishTimer; }
-    bool searching() const;
+    const SessionTimer& searchRepeatTimer() const { return m_search.repeatTimer(); }
+    const SessionTimer& searchFinishTimer() const { return m_search.finishTimer(); }
+    bool searching() const { return m_search.searching(); }
 
     // A batch is being sent or waits its turn.
-    bool busy() const { return m_running.has_value() || !m_queue.empty(); }
+    bool busy() const { return m_runner.busy(); }
     // The read request whose answer the running batch waits for.
-    std::optional<std::uint8_t> awaitedAnswer() const { return m_awaited; }
+    std::optional<std::uint8_t> awaitedAnswer() const { return m_runner.awaitedAnswer(); }
 
     // Before the program ends: no new poll or search, a running search ends with its end
     // sequence, the running batch completes, and batches that have not begun are dropped.
@@ -152,77 +107,31 @@ public:
     void deviceData(HidDevice& device, std::span<const std::uint8_t> data);
 
 private:
-    struct Step {
-        enum class Kind : std::uint8_t { Send, Pause, Await } kind;
-        std::uint8_t code = 0;
-        std::string payload;
-        std::chrono::milliseconds duration{0};
-    };
-    struct Batch {
-        std::uint64_t unitId = 0; // a batch belongs to the unit it was made for
-        std::deque<Step> steps;
-        bool isPoll = false;
-        bool isSearchEnd = false;
-        bool isSerialRequest = false;
-    };
-    class BatchSink;
+    // What the runner tells: the unit's own words go to the listener, and a unit that is done
+    // with is given back.
+    void writeFailed() override;
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override;
+    void batchEnded(std::uint64_t unitId) override { releaseIfDone(unitId); }
+    void drained() override;
 
-    Batch batchFor(const std::function<void(ParameterSink&)>& operation, std::uint64_t unitId) const;
-    enum class Sent : std::uint8_t { Done, UnderWay, Refused };
-    // Hands one parameter to the running batch's unit. UnderWay: the unit's writer has it, and
-    // the batch goes on once it is written (or is given up at kWriteTimeout).
-    Sent send(std::uint8_t code, std::string_view payload);
-    // What a write that has ended means for the batch: a report the unit refused is told to the
-    // listener; false when another program drives the unit, so nothing of it was sent.
-    bool written(const HidDevice& device, bool taken);
-    void writeEnded(bool taken);
     std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
-    void enqueue(Batch batch);
-    void runNext();
-    void advance();
-    void endRunningBatch();
-    // Nothing more of this program's goes to the running batch's unit for now.
-    void dropRunningUnit(void (SessionListener::*tell)());
     void releaseIfDone(std::uint64_t unitId);
-    void queueSearchEnd();
-    bool searchUnderWay() const;
-    void endSearchOn(std::uint64_t unitId);
-    HidDevice* deviceOf(std::uint64_t unitId) const;
-    void releaseUnits();
-    void tellNoAccessOnce();
     void checkIdle();
 
     HidController& m_controller;
-    Clock& m_clock;
     SessionListener* m_listener = nullptr;
 
-    std::vector<UnitEntry> m_units;
-    int m_selected = -1;
-    std::uint64_t m_lastUnitId = 0;
+    UnitList m_list;
     bool m_picksFirstUnit = true;
-    bool m_listed = false; // the first list has been told
-    bool m_noAccessTold = false;
     SettingsRecord m_record;
 
-    std::deque<Batch> m_queue;
-    std::optional<Batch> m_running;
-    std::uint64_t m_runSerial = 0; // tells a pause or a time-out of an ended batch from the running one
-    std::optional<std::uint8_t> m_awaited;
-    Clock::Id m_answerTimeout = 0;
-    Clock::Id m_writeTimeout = 0;
+    // Each part uses only those above it: the runner reads the list, the search hands its
+    // sequences to the runner.
+    BatchRunner m_runner;
+    NetworkSearch m_search;
     bool m_pollWanted = false;
-
-    bool m_searchAnswered = false;
-    Clock::Id m_searchGiveUp = 0;
-
-    bool m_finishing = false;
     std::function<void()> m_done;
-    // Lives as long as the session; the clock may run a pause after the session has gone.
-    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
-
     SessionTimer m_pollTimer;
-    SessionTimer m_searchRepeatTimer;
-    SessionTimer m_searchFinishTimer;
 };
 
 } // namespace kavlo

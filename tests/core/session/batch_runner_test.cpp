@@ -1,0 +1,193 @@
+#include "core/session/batch_runner.h"
+
+#include "core/device/param_codes.h"
+#include "core/session/unit_list.h"
+#include "support/fake_unit.h"
+#include "support/virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kavlo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeBus;
+using test::FakeUnit;
+using test::Received;
+using test::VirtualClock;
+using Ms = VirtualClock::Ms;
+using Kind = Batch::Kind;
+using Drop = BatchListener::Drop;
+
+// A clock on an event loop: what is deferred runs only when the test turns the loop.
+class LoopClock : public VirtualClock {
+public:
+    void defer(Callback callback) override { deferred.push_back(std::move(callback)); }
+    // Runs the oldest deferred callback; false when none waits.
+    bool turn()
+    {
+        if (deferred.empty())
+            return false;
+        Callback next = std::move(deferred.front());
+        deferred.pop_front();
+        next();
+        return true;
+    }
+    std::deque<Callback> deferred;
+};
+
+struct Dropped {
+    std::uint64_t unitId;
+    Drop why;
+    bool byUser;
+    bool operator==(const Dropped&) const = default;
+};
+
+class Events : public BatchListener {
+public:
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override
+    {
+        dropped.push_back({unitId, why, byUser});
+    }
+    void batchEnded(std::uint64_t unitId) override { ended.push_back(unitId); }
+    void drained() override { ++drains; }
+
+    std::vector<Dropped> dropped;
+    std::vector<std::uint64_t> ended;
+    int drains = 0;
+};
+
+// The runner on its own, over the units of a bus, with the list rebuilt as the session does.
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bus.setOnDeviceChange([this] {
+            list.rebuild();
+            runner.dropUnlisted();
+            runner.resume();
+        });
+        a = &bus.plug("/dev/hidraw3");
+        b = &bus.plug("/dev/hidraw4");
+        events = {};
+    }
+
+    std::uint64_t idOf(const FakeUnit& unit) const
+    {
+        for (const UnitEntry& entry : list.units())
+            if (entry.device == &unit)
+                return entry.id;
+        return 0;
+    }
+    Batch writes(const FakeUnit& unit, int count, Kind kind = Kind::Operation) const
+    {
+        Batch batch;
+        batch.unitId = idOf(unit);
+        batch.kind = kind;
+        for (int i = 1; i <= count; ++i)
+            batch.send(ParamWifiChannel, std::string(1, static_cast<char>(i)));
+        return batch;
+    }
+
+    LoopClock clock;
+    FakeBus bus{clock};
+    UnitList list{bus};
+    Events events;
+    BatchRunner runner{list, clock, events};
+    FakeUnit* a = nullptr;
+    FakeUnit* b = nullptr;
+};
+
+// A unit that holds a report, or that another program drives, takes nothing more of this program's
+// for now: the batch under way and those waiting for the same unit are dropped, and the user is
+// told only if one of them was asked for (a poll is not). The other unit's batch goes on.
+TEST_F(Runner, AUnitThatTakesNothingLosesItsBatchesAndSaysWhetherTheUserAskedForOne)
+{
+    struct Case {
+        const char* name;
+        Kind running;
+        std::vector<Kind> waiting;
+        bool refusing; // another program drives the unit; else it holds the report
+        bool told;
+    };
+    const std::vector<Case> cases{
+        {"a poll alone", Kind::Poll, {}, false, false},
+        {"polls only", Kind::Poll, {Kind::Poll}, true, false},
+        {"an apply behind a poll", Kind::Poll, {Kind::Operation}, false, true},
+        {"a search end behind a poll", Kind::Poll, {Kind::SearchEnd}, true, true},
+        {"an apply", Kind::Operation, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->received.clear();
+        b->received.clear();
+        events = {};
+        a->writeTime = c.refusing ? 0 : 5000;
+        a->heldElsewhere = c.refusing;
+
+        // Everything is queued behind a batch for b that ends after 10 ms.
+        Batch first = writes(*b, 1);
+        first.pause(10ms);
+        runner.enqueue(std::move(first));
+        runner.enqueue(writes(*a, 2, c.running));
+        for (const Kind kind : c.waiting)
+            runner.enqueue(writes(*a, 1, kind));
+        runner.enqueue(writes(*b, 1));
+
+        const Ms start = clock.now();
+        const Ms dropAt = start + 10 + (c.refusing ? 0 : BatchRunner::kWriteTimeout.count());
+        clock.runUntil(dropAt - 1);
+        EXPECT_TRUE(events.dropped.empty());
+        clock.runUntil(dropAt);
+        const Drop why = c.refusing ? Drop::UnitInUse : Drop::WriteTimedOut;
+        EXPECT_EQ(events.dropped, (std::vector<Dropped>{{idOf(*a), why, c.told}}));
+        EXPECT_FALSE(runner.holds(idOf(*a)));
+        ASSERT_EQ(b->received.size(), 2u);
+        EXPECT_EQ(b->received.back().at, dropAt) << "the other unit's batch runs at once";
+        EXPECT_TRUE(clock.runUntilIdle());
+        EXPECT_LE(a->received.size(), 1u) << "at most the held report";
+        EXPECT_FALSE(runner.busy());
+    }
+}
+
+// A long run of writes goes out a few at a time, with the event loop turning in between. A turn
+// that comes after its batch has ended, here because the unit was pulled, sends nothing, not even
+// to the batch that runs by then.
+TEST_F(Runner, ALongRunOfWritesGoesOutAFewAtATimeAndALateTurnSendsNothing)
+{
+    runner.enqueue(writes(*a, 10));
+    EXPECT_EQ(a->received.size(), 4u);
+    ASSERT_TRUE(clock.turn());
+    EXPECT_EQ(a->received.size(), 8u);
+    ASSERT_TRUE(clock.turn());
+    EXPECT_FALSE(clock.turn());
+    ASSERT_EQ(a->received.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(a->received[i].payload, std::string(1, static_cast<char>(i + 1)));
+    EXPECT_EQ(events.ended, std::vector<std::uint64_t>{idOf(*a)});
+    EXPECT_EQ(events.drains, 1);
+
+    a->received.clear();
+    runner.enqueue(writes(*a, 10));
+    runner.enqueue(writes(*b, 10));
+    ASSERT_EQ(a->received.size(), 4u);
+    bus.pull(*a); // a's batch ends, and b's starts with four writes and a turn of its own
+    ASSERT_EQ(b->received.size(), 4u);
+    ASSERT_EQ(clock.deferred.size(), 2u);
+    clock.turn(); // a's
+    EXPECT_EQ(b->received.size(), 4u);
+    clock.turn(); // b's
+    EXPECT_EQ(b->received.size(), 8u);
+    while (clock.turn()) {
+    }
+    EXPECT_EQ(b->received.size(), 10u);
+    EXPECT_EQ(a->received.size(), 4u);
+}
+
+} // namespace
+} // namespace kavlo
