@@ -116,6 +116,9 @@ def picture(program_run, tab, language, stem, name=str):
 # mark, drawn around the current tab, grows by as much as the tab does.
 TAB_BAR_SHIFT = 3
 FOLLOWS_THE_TAB = {"FocusMark"}
+# The filter timer runs on while the page shows, and the two programs take their pictures at
+# different moments: its caption is compared without its seconds.
+RUNNING_SECONDS = {"Label_Timer_filter": re.compile(r"\d+$")}
 
 
 def compare(windows, linux_controls, what):
@@ -131,6 +134,8 @@ def compare(windows, linux_controls, what):
         require(wx == x and 0 <= shift <= TAB_BAR_SHIFT and 0 <= wwidth - width <= slack
                 and 0 <= wheight - height <= slack,
                 f"{what}: {name} is at {wx},{wy} {wwidth}x{wheight} on Windows, {x},{y} {width}x{height} on Linux")
+        if name in RUNNING_SECONDS:
+            wcaption, caption = (RUNNING_SECONDS[name].sub("", text) for text in (wcaption, caption))
         require(wcaption == caption, f"{what}: {name} reads {wcaption!r} on Windows, {caption!r} on Linux")
         if name not in FOLLOWS_THE_TAB:
             shifts.add(shift)
