@@ -273,7 +273,7 @@ def setup(setup_program):
     before = files_of_the_prefix()
     succeeded(wine(windows_path(setup_program), "/S"), "the silent install")
     installed = drive_c() / "Program Files" / "KAVLO RX 4"
-    for file in ["kavlo-rx4.exe", "uninstall.exe"]:
+    for file in ["kavlo-rx4.exe", "uninstall.exe", "THIRD-PARTY.txt"]:
         require((installed / file).is_file(), f"{file} was not installed into Program Files")
     menu = drive_c() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "KAVLO RX 4.lnk"
     require(menu.is_file(), "no Start-menu entry")
