@@ -206,7 +206,7 @@ int main(int argc, char* argv[])
     kavlo::sim::SimUnit* unit = nullptr;
     std::unique_ptr<ChainBench> bench;
     kavlo::ProgramOptions options;
-    options.makeController = [&] {
+    options.makeController = [&](kavlo::EventLoop&) {
         auto sim = std::make_unique<kavlo::sim::SimController>();
         modelBus(*sim);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
 {
     using namespace std::chrono_literals;
     kavlo::ProgramOptions options;
-    options.makeController = [] {
+    options.makeController = [](kavlo::EventLoop&) {
         auto sim = std::make_unique<kavlo::sim::SimController>();
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);

@@ -215,7 +215,7 @@ int main(int argc, char* argv[])
     BenchUser user;
     kavlo::ProgramOptions options;
     options.notifier = &user;
-    options.makeController = [&unit] {
+    options.makeController = [&unit](kavlo::EventLoop&) {
         auto sim = std::make_unique<kavlo::sim::SimController>();
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);

@@ -218,7 +218,7 @@ int main(int systemArgc, char* systemArgv[])
         options.notifier = &printer;
     if (demo->bus.markRoot)
         options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->bus.markRoot); };
-    options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
+    options.makeController = [&](kavlo::EventLoop&) -> std::unique_ptr<kavlo::HidController> {
         auto sim = std::make_unique<kavlo::sim::SimController>();
         if (demo->bus.usbTiming) {
             sim->setUsbDelay(kUsbReportTime);
