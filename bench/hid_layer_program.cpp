@@ -3,7 +3,7 @@
 // report takes 1 ms on the bus, and reads wait for a report up to their timeout as hidapi's do.
 // The device watch stands for a running udev that reports no change.
 #include "gui/app/startup.h"
-#include "gui/device/hidapi_controller.h"
+#include "core/device/system_hid_controller.h"
 #include "sim/sleeper.h"
 #include "sim/sim_unit.h"
 
@@ -133,10 +133,9 @@ int main(int argc, char* argv[])
 {
     kavlo::sim::SimUnit unit(kavlo::sim::Model::Calyx);
     kavlo::ProgramOptions options;
-    options.makeController = [&unit] {
-        return std::make_unique<kavlo::HidapiController>(std::make_unique<SimulatedNode>(unit),
-                                                         std::make_unique<QuietWatch>(),
-                                                         kavlo::HidapiController::Options{});
+    options.makeController = [&unit](kavlo::EventLoop& loop) {
+        return std::make_unique<kavlo::SystemHidController>(loop, std::make_unique<SimulatedNode>(unit),
+                                                            std::make_unique<QuietWatch>());
     };
     return kavlo::runProgram(argc, argv, options);
 }

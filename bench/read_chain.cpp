@@ -208,9 +208,8 @@ int main(int argc, char* argv[])
     kavlo::sim::SimUnit* unit = nullptr;
     std::unique_ptr<ChainBench> bench;
     kavlo::ProgramOptions options;
-    options.makeController = [&] {
-        // The bus runs on the window's loop; its clock goes with the application.
-        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
+    options.makeController = [&](kavlo::EventLoop& loop) {
+        auto sim = std::make_unique<kavlo::sim::SimController>(loop);
         modelBus(*sim);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
         controller = sim.get();

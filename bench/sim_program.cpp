@@ -13,9 +13,8 @@ int main(int argc, char* argv[])
 {
     using namespace std::chrono_literals;
     kavlo::ProgramOptions options;
-    options.makeController = [] {
-        // The bus runs on the window's loop; its clock goes with the application.
-        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
+    options.makeController = [](kavlo::EventLoop& loop) {
+        auto sim = std::make_unique<kavlo::sim::SimController>(loop);
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
         sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

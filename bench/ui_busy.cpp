@@ -216,9 +216,8 @@ int main(int argc, char* argv[])
     BenchUser user;
     kavlo::ProgramOptions options;
     options.notifier = &user;
-    options.makeController = [&unit] {
-        // The bus runs on the window's loop; its clock goes with the application.
-        auto sim = std::make_unique<kavlo::sim::SimController>(*new kavlo::QtClock(QCoreApplication::instance()));
+    options.makeController = [&unit](kavlo::EventLoop& loop) {
+        auto sim = std::make_unique<kavlo::sim::SimController>(loop);
         sim->setUsbDelay(1ms);
         sim->setOutputDelay(1ms);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));

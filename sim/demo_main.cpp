@@ -218,10 +218,9 @@ int main(int systemArgc, char* systemArgv[])
         options.notifier = &printer;
     if (demo->bus.markRoot)
         options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->bus.markRoot); };
-    options.makeController = [&]() -> std::unique_ptr<kavlo::HidController> {
+    options.makeController = [&](kavlo::EventLoop& loop) -> std::unique_ptr<kavlo::HidController> {
         // The bus and the plug script's events are timers of the window's own loop.
-        auto* loop = new kavlo::QtClock(QCoreApplication::instance());
-        auto sim = std::make_unique<kavlo::sim::SimController>(*loop);
+        auto sim = std::make_unique<kavlo::sim::SimController>(loop);
         if (demo->bus.usbTiming) {
             sim->setUsbDelay(kUsbReportTime);
             sim->setOutputDelay(kUsbReportTime);
@@ -231,7 +230,7 @@ int main(int systemArgc, char* systemArgv[])
             return nullptr;
         for (auto& unit : units)
             sim->plug(std::move(unit));
-        kavlo::sim::schedulePlugScript(demo->bus.plugScript, *loop, *sim, demo->bus.scriptPast());
+        kavlo::sim::schedulePlugScript(demo->bus.plugScript, loop, *sim, demo->bus.scriptPast());
         if (demo->bus.trace && !sim->traceToFile(*demo->bus.trace, error))
             return nullptr;
         sim->startUnitClock();

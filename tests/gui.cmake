@@ -1,7 +1,7 @@
-# The window, its own widgets, the stored language and start-up; the HID controller over a fake
-# backend.
+# The window, its own widgets, the stored language and start-up; the system's HID controller over
+# a fake backend, on Qt's loop and on the commands' own.
 if(TARGET kavlo_gui)
-  kavlo_gtest(hid_controller_tests gui/device/hidapi_controller_test.cpp LIBS kavlo_gui)
+  kavlo_gtest(hid_controller_tests gui/device/system_hid_controller_test.cpp LIBS kavlo_gui kavlo_cli)
 endif()
 
 if(NOT KAVLO_QT_TESTS)

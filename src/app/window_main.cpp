@@ -1,8 +1,10 @@
 // The window's program, which also answers --help and --version. Users start it through
 // kavlo-rx4, which hands the same command line on.
 #include "core/app/command_line.h"
+#include "core/device/system_hid_controller.h"
 #include "gui/app/startup.h"
-#include "gui/device/hidapi_controller.h"
+#include "gui/device/system_device_watch.h"
+#include "platform/hidapi/hidapi_backend.h"
 
 #include <iostream>
 
@@ -12,6 +14,9 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = kavlo::handleCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
     kavlo::ProgramOptions options;
-    options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
+    options.makeController = [](kavlo::EventLoop& loop) {
+        return std::make_unique<kavlo::SystemHidController>(loop, kavlo::makeHidapiBackend(),
+                                                            kavlo::makeSystemDeviceWatch());
+    };
     return kavlo::runProgram(argc, argv, options);
 }

@@ -4,8 +4,10 @@
 #include "app/system_command.h"
 #include "core/app/command_line.h"
 #include "core/app/program_text.h"
+#include "core/device/system_hid_controller.h"
 #include "gui/app/startup.h"
-#include "gui/device/hidapi_controller.h"
+#include "gui/device/system_device_watch.h"
+#include "platform/hidapi/hidapi_backend.h"
 
 #include <windows.h>
 
@@ -26,6 +28,9 @@ int main(int systemArgc, char* systemArgv[])
     if (GetConsoleProcessList(consoleProcesses, 2) == 1)
         FreeConsole();
     kavlo::ProgramOptions options;
-    options.makeController = [] { return std::make_unique<kavlo::HidapiController>(); };
+    options.makeController = [](kavlo::EventLoop& loop) {
+        return std::make_unique<kavlo::SystemHidController>(loop, kavlo::makeHidapiBackend(),
+                                                            kavlo::makeSystemDeviceWatch());
+    };
     return kavlo::runProgram(argc, argv, options);
 }

@@ -1,6 +1,6 @@
 // The plug storm on the program's own HID controller: reader threads, device nodes that vanish
 // under them, and the window on top, with simulated units behind the nodes.
-#include "gui/device/hidapi_controller.h"
+#include "core/device/system_hid_controller.h"
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "support/fakes.h"
@@ -8,6 +8,7 @@
 #include "sim/sim_unit.h"
 #include "gui/ui/main_window.h"
 #include "support/window_controls.h"
+#include "gui/session/qt_clock.h"
 
 #include <QCoreApplication>
 
@@ -137,11 +138,12 @@ TEST(ThreadedPlugStorm, ReadersStopCleanlyWhileUnitsComeAndGo)
 
     auto watch = std::make_unique<ManualWatch>();
     ManualWatch& changes = *watch;
-    HidapiController::Options options;
+    SystemHidController::Options options;
     options.settleTime = 0ms;
     options.readTimeoutMs = 1;
-    auto controller = std::make_unique<HidapiController>(std::make_unique<UnitBackend>(nodes), std::move(watch),
-                                                         options);
+    QtClock loop;
+    auto controller = std::make_unique<SystemHidController>(loop, std::make_unique<UnitBackend>(nodes),
+                                                            std::move(watch), options);
     RecordingNotifier notifier;
     InstantClock clock;
     FakeLanguageStore store;

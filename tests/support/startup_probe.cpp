@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     }
     PrintingNotifier printer;
     options.notifier = &printer;
-    options.makeController = [] { return std::make_unique<kavlo::NullController>(); };
+    options.makeController = [](kavlo::EventLoop&) { return std::make_unique<kavlo::NullController>(); };
     options.onRunning = [page, pickedLanguage](kavlo::MainWindow& window) {
         if (auto* pageWidget = window.findChild<QWidget*>(page); pageWidget && !page.isEmpty())
             window.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentWidget(pageWidget);

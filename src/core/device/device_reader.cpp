@@ -77,18 +77,20 @@ void DeviceReader::run()
             m_failed = true;
             return;
         }
+        // The report before it may still wait for the handler: this one is handed over after it.
+        m_handed.wait(lock, [this] { return m_stop || !m_holding; });
         if (m_stop)
             return;
         const auto used = std::min(static_cast<std::size_t>(count), buffer.size());
         m_report.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
         m_holding = true;
         lock.unlock();
+        // Back to the read at once: a unit's answers come a millisecond or more apart, so the
+        // handler is mostly done before the next one, and the reader waits for it only then.
         m_post([weak = weak_from_this()] {
             if (const auto reader = weak.lock())
                 reader->deliverPending();
         });
-        lock.lock();
-        m_handed.wait(lock, [this] { return m_stop || !m_holding; });
     }
 }
 

@@ -12,8 +12,9 @@
 namespace kavlo {
 
 // Reads one device's input reports on a thread of its own and hands them to the user-interface
-// thread one at a time: after handing one over it waits until the handler has returned, so at
-// most one report is ever held, however fast the device sends.
+// thread one at a time: while one is handed over it reads the next, which it hands over only
+// once the handler has returned, so one report at the most waits for the handler and one more for
+// its turn, however fast the device sends.
 //
 // The reader thread never waits for the user-interface thread without also watching the stop
 // flag, so stop() from the user-interface thread (even from inside the handler) cannot deadlock.

@@ -10,7 +10,7 @@ namespace kavlo {
 class DeviceWatch {
 public:
     virtual ~DeviceWatch() = default;
-    // changed runs on the user-interface thread, possibly several times for one plug.
+    // changed runs on the thread of the controller's loop, possibly several times for one plug.
     // False when no watch can be had here; the controller then compares enumerations instead.
     virtual bool start(std::function<void()> changed) = 0;
 };

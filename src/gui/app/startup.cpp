@@ -115,11 +115,11 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     if (mark == InstanceGuard::Mark::NoSafePlace)
         tell(kMessageNoMarkPlace);
 
-    // The controller goes last, after the window that listens to it.
-    const std::unique_ptr<HidController> controller = options.makeController();
+    // The loop outlives the controller on it, and the controller the window that listens to it.
+    QtClock clock;
+    const std::unique_ptr<HidController> controller = options.makeController(clock);
     if (!controller)
         return 2;
-    QtClock clock;
     MainWindow window({*controller, notifier, clock, *languageStore, languageIndex,
                        programVersionText()});
     messageBoxes.setParent(&window);

@@ -12,13 +12,14 @@ class MainWindow;
 
 namespace kavlo {
 
+class EventLoop;
 class HidController;
 class InstanceGuard;
 class Notifier;
 
 struct ProgramOptions {
-    // Makes the HID controller the window works with.
-    std::function<std::unique_ptr<HidController>()> makeController;
+    // Makes the HID controller the window works with, on the window's event loop.
+    std::function<std::unique_ptr<HidController>(EventLoop&)> makeController;
     // Makes the single-instance guard; when empty, the one of this platform for this user, with
     // the user's own mark places.
     std::function<std::unique_ptr<InstanceGuard>()> makeGuard;

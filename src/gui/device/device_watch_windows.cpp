@@ -1,4 +1,4 @@
-#include "gui/device/hidapi_controller.h"
+#include "gui/device/system_device_watch.h"
 
 namespace kavlo {
 

@@ -144,8 +144,8 @@ TEST(DeviceReader, DeliversInOrderOneAtATimeFromAZeroedBuffer)
     UiQueue ui;
     std::vector<Received> received;
     auto reader = makeReader(device, ui, 8, [&](const Received& r) {
-        // The reader must not read on while the handler runs.
-        EXPECT_EQ(device.sent(), received.size() + 1);
+        // The reader reads one report ahead of the handler at the most.
+        EXPECT_LE(device.sent(), received.size() + 2);
         received.push_back(r);
     });
     reader->start();
@@ -175,13 +175,13 @@ TEST(DeviceReader, StopWhileAReportIsHandedOverDeliversNothingAfterwards)
         [&delivered](std::uint8_t, std::span<const std::uint8_t>) { ++delivered; });
     reader->start();
 
-    // The reader now holds the first report and waits for the handler.
+    // The first report is handed over; the second is read and waits for its turn.
     ASSERT_TRUE(ui.waitForPost());
     reader->stop(); // must come back although the handler never ran
     ui.runAllQueued();
 
     EXPECT_EQ(delivered, 0);
-    EXPECT_EQ(device.sent(), 1u);
+    EXPECT_LE(device.sent(), 2u) << "one report handed over, one read ahead";
     EXPECT_EQ(token.use_count(), 1) << "the read function, and its handle, outlived stop()";
 }
 

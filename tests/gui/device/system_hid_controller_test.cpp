@@ -1,8 +1,16 @@
-#include "gui/device/hidapi_controller.h"
+// The controller of the system's HID devices over a fake backend, on the window's Qt loop and on
+// the commands' own loop alike.
+#include "core/device/system_hid_controller.h"
+#include "cli/steady_loop.h"
+#include "gui/device/system_device_watch.h"
+#include "gui/session/qt_clock.h"
+#include "platform/hidapi/hidapi_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace kavlo {
@@ -127,8 +136,12 @@ public:
         return nullptr;
     }
 
+    // Outlives the backend, for a test that looks after the controller has gone.
+    std::shared_ptr<int> enumerations = std::make_shared<int>(0);
+
     std::vector<HidDeviceInfo> enumerate() override
     {
+        ++*enumerations;
         std::vector<HidDeviceInfo> infos;
         for (const auto& d : devices)
             infos.push_back(d.info);
@@ -195,7 +208,53 @@ struct Delivered {
     Bytes data;
 };
 
-class HidapiControllerTest : public ::testing::Test {
+// The window's loop: Qt's events.
+struct QtLoop {
+    static constexpr const char* kName = "QtLoop";
+    QtClock loop;
+
+    void runFor(std::chrono::milliseconds duration)
+    {
+        QEventLoop wait;
+        QTimer::singleShot(duration, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    // Also waits on what other threads do, which posts no event.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto guard = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < guard) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    }
+    static std::unique_ptr<DeviceWatch> systemWatch() { return makeSystemDeviceWatch(); }
+};
+
+// The commands' loop.
+struct CommandLoop {
+    static constexpr const char* kName = "CommandLoop";
+    cli::SteadyLoop loop;
+
+    void runFor(std::chrono::milliseconds duration) { loop.runFor(duration); }
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto guard = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < guard)
+            loop.runFor(5ms, done);
+        return done();
+    }
+    static std::unique_ptr<DeviceWatch> systemWatch() { return nullptr; }
+};
+
+struct LoopName {
+    template <typename Loop>
+    static std::string GetName(int) { return Loop::kName; }
+};
+
+template <typename Loop>
+class SystemHidControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -212,11 +271,12 @@ protected:
         m_backend = backend.get();
         auto watch = std::make_unique<FakeWatch>(watchAvailable);
         m_watch = watch.get();
-        HidapiController::Options options;
+        SystemHidController::Options options;
         options.settleTime = 0ms;
-        options.pollInterval = 0ms;
+        // Not 0: a timer due at once, always, would keep the commands' loop from ever running out.
+        options.pollInterval = 1ms;
         options.readTimeoutMs = 1;
-        controller = std::make_unique<HidapiController>(std::move(backend), std::move(watch), options);
+        controller = std::make_unique<SystemHidController>(loop.loop, std::move(backend), std::move(watch), options);
         controller->setOnDeviceChange([this] { ++changes; });
         controller->setOnDeviceData([this](HidDevice& device, std::uint8_t id, std::span<const std::uint8_t> data) {
             delivered.push_back({&device, id, Bytes(data.begin(), data.end())});
@@ -225,19 +285,23 @@ protected:
         });
     }
 
-    static void processEvents()
+    // The controller on these units, started, with its first list built.
+    void startWith(std::vector<FakeBackend::Device> units, bool watchAvailable = true)
     {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        devices = std::move(units);
+        makeController(watchAvailable);
+        controller->start();
+        turn();
     }
 
-    // Runs the event loop until count reports arrived; only a broken test reaches the guard.
+    // Lets the loop handle what is due now, and a few polls.
+    void turn() { loop.runFor(20ms); }
+
+    // Only a broken controller meets the guard.
+    bool settleUntil(const std::function<bool()>& done) { return loop.runUntil(done, 10s); }
     bool waitForReports(std::size_t count)
     {
-        const auto guard = std::chrono::steady_clock::now() + 10s;
-        while (delivered.size() < count && std::chrono::steady_clock::now() < guard)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return delivered.size() >= count;
+        return settleUntil([this, count] { return delivered.size() >= count; });
     }
 
     std::vector<std::string> listedPaths()
@@ -251,78 +315,77 @@ protected:
         return paths;
     }
 
+    // First, so that it outlives the controller on it.
+    Loop loop;
     std::vector<FakeBackend::Device> devices;
     FakeBackend* m_backend = nullptr;
     FakeWatch* m_watch = nullptr;
-    std::unique_ptr<HidapiController> controller;
+    std::unique_ptr<SystemHidController> controller;
     int changes = 0;
     std::vector<Delivered> delivered;
     std::function<void()> onData;
 };
 
-TEST_F(HidapiControllerTest, FirstChangeOnceTheLoopRunsAndOneRebuildPerBurst)
+using Loops = ::testing::Types<QtLoop, CommandLoop>;
+TYPED_TEST_SUITE(SystemHidControllerTest, Loops, LoopName);
+
+TYPED_TEST(SystemHidControllerTest, FirstChangeOnceTheLoopRunsAndOneRebuildPerBurst)
 {
-    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B"), unit("/dev/hidraw2", "C")};
-    makeController();
-    controller->start();
-    EXPECT_EQ(changes, 0);
-    processEvents();
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"A", "B", "C"}));
+    this->devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B"), unit("/dev/hidraw2", "C")};
+    this->makeController();
+    this->controller->start();
+    EXPECT_EQ(this->changes, 0);
+    this->turn();
+    EXPECT_EQ(this->changes, 1);
+    EXPECT_EQ(this->listedPaths(), (std::vector<std::string>{"A", "B", "C"}));
 
     // B leaves and D arrives: the others keep their order, D joins at the end.
-    m_backend->devices.erase(m_backend->devices.begin() + 1);
-    m_backend->devices.insert(m_backend->devices.begin(), unit("/dev/hidraw3", "D"));
+    this->m_backend->devices.erase(this->m_backend->devices.begin() + 1);
+    this->m_backend->devices.insert(this->m_backend->devices.begin(), unit("/dev/hidraw3", "D"));
     for (int i = 0; i < 4; ++i)
-        m_watch->fire();
-    processEvents();
-    EXPECT_EQ(changes, 2);
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"A", "C", "D"}));
+        this->m_watch->fire();
+    this->turn();
+    EXPECT_EQ(this->changes, 2);
+    EXPECT_EQ(this->listedPaths(), (std::vector<std::string>{"A", "C", "D"}));
 }
 
 // Reading takes a unit from nobody; the first write takes it for this program until it is given
 // back, and a unit another program holds takes nothing and says it is in use.
-TEST_F(HidapiControllerTest, TheFirstWriteTakesTheUnitUntilItIsGivenBack)
+TYPED_TEST(SystemHidControllerTest, TheFirstWriteTakesTheUnitUntilItIsGivenBack)
 {
-    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")};
-    makeController();
-    controller->start();
-    processEvents();
-    HidDevice* a = controller->checkOutByIndex(0);
-    HidDevice* b = controller->checkOutByIndex(1);
+    this->startWith({unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")});
+    HidDevice* a = this->controller->checkOutByIndex(0);
+    HidDevice* b = this->controller->checkOutByIndex(1);
     ASSERT_TRUE(a && b);
-    EXPECT_TRUE(m_backend->lockedBy.empty()) << "checking out takes nothing";
+    EXPECT_TRUE(this->m_backend->lockedBy.empty()) << "checking out takes nothing";
 
-    m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
+    this->m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
     const Bytes report(65, 0);
     EXPECT_TRUE(a->writeFile(report));
     EXPECT_FALSE(a->inUse());
     EXPECT_FALSE(b->writeFile(report));
     EXPECT_TRUE(b->inUse());
-    EXPECT_TRUE(m_backend->node("/dev/hidraw1")->written.empty());
-    EXPECT_EQ(m_backend->lockedBy.at("/dev/hidraw0"), "this program");
+    EXPECT_TRUE(this->m_backend->node("/dev/hidraw1")->written.empty());
+    EXPECT_EQ(this->m_backend->lockedBy.at("/dev/hidraw0"), "this program");
 
-    m_backend->lockedBy.erase("/dev/hidraw1");
+    this->m_backend->lockedBy.erase("/dev/hidraw1");
     EXPECT_TRUE(b->writeFile(report));
     EXPECT_FALSE(b->inUse());
     a->releaseWriting();
-    EXPECT_FALSE(m_backend->lockedBy.contains("/dev/hidraw0"));
-    controller->checkIn(b);
-    EXPECT_TRUE(m_backend->lockedBy.empty()) << "a unit given back by its check-in";
-    controller->checkIn(a);
+    EXPECT_FALSE(this->m_backend->lockedBy.contains("/dev/hidraw0"));
+    this->controller->checkIn(b);
+    EXPECT_TRUE(this->m_backend->lockedBy.empty()) << "a unit given back by its check-in";
+    this->controller->checkIn(a);
 }
 
 // A unit that stops taking reports holds a write for seconds: the write waits on the unit's
 // writer thread, never on the loop's, and neither does giving the unit back.
-TEST_F(HidapiControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
+TYPED_TEST(SystemHidControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
 {
-    devices = {unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")};
-    makeController();
-    controller->start();
-    processEvents();
-    HidDevice* a = controller->checkOutByIndex(0);
+    this->startWith({unit("/dev/hidraw0", "A"), unit("/dev/hidraw1", "B")});
+    HidDevice* a = this->controller->checkOutByIndex(0);
     ASSERT_NE(a, nullptr);
-    const auto node = m_backend->node("/dev/hidraw0");
+    const auto node = this->m_backend->node("/dev/hidraw0");
     node->holdWrites = true;
 
     std::vector<bool> done;
@@ -334,13 +397,11 @@ TEST_F(HidapiControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
     a->writeReports({second, Bytes(3, 9)}, record); // a report the frame layout cannot serve
     EXPECT_LT(std::chrono::steady_clock::now() - handedOver, 100ms);
     EXPECT_TRUE(a->writing());
-    processEvents();
+    this->turn();
     EXPECT_TRUE(done.empty());
 
     node->letWritesGo();
-    const auto guard = std::chrono::steady_clock::now() + 10s;
-    while (done.size() < 2 && std::chrono::steady_clock::now() < guard)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(this->settleUntil([&done] { return done.size() == 2; }));
     EXPECT_EQ(done, (std::vector<bool>{true, false}));
     EXPECT_EQ(node->written, (std::vector<Bytes>{first, second}));
     EXPECT_FALSE(a->writing());
@@ -354,61 +415,54 @@ TEST_F(HidapiControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
         ASSERT_TRUE(node->changed.wait_for(lock, 10s, [&node] { return node->writesBegun == 3; }));
     }
     const auto checkIn = std::chrono::steady_clock::now();
-    controller->checkIn(a);
+    this->controller->checkIn(a);
     EXPECT_LT(std::chrono::steady_clock::now() - checkIn, 100ms);
     EXPECT_EQ(node->openHandles, 1);
     node->letWritesGo();
-    while (node->openHandles > 0 && std::chrono::steady_clock::now() < guard)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(node->openHandles, 0);
-    processEvents();
+    EXPECT_TRUE(this->settleUntil([&node] { return node->openHandles == 0; }));
+    this->turn();
     EXPECT_EQ(done.size(), 2u);
 
     // A unit another program drives refuses at once, without its writer.
-    m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
-    HidDevice* b = controller->checkOutByIndex(1);
+    this->m_backend->lockedBy["/dev/hidraw1"] = "another user's program";
+    HidDevice* b = this->controller->checkOutByIndex(1);
     ASSERT_NE(b, nullptr);
     b->writeReports({first}, record);
     EXPECT_EQ(done.size(), 3u);
     EXPECT_FALSE(done.back());
     EXPECT_TRUE(b->inUse());
-    controller->checkIn(b);
+    this->controller->checkIn(b);
 }
 
-TEST_F(HidapiControllerTest, WithoutAWatchEnumerationsAreCompared)
+TYPED_TEST(SystemHidControllerTest, WithoutAWatchEnumerationsAreCompared)
 {
-    devices = {unit("/dev/hidraw0", "A")};
-    makeController(/*watchAvailable=*/false);
-    controller->start();
-    processEvents();
-    ASSERT_EQ(changes, 1);
-    processEvents();
-    EXPECT_EQ(changes, 1) << "an unchanged system raises nothing";
+    this->startWith({unit("/dev/hidraw0", "A")}, /*watchAvailable=*/false);
+    ASSERT_EQ(this->changes, 1);
+    this->turn();
+    EXPECT_EQ(this->changes, 1) << "an unchanged system raises nothing";
 
-    m_backend->devices.push_back(unit("/dev/hidraw1", "B"));
-    processEvents();
-    EXPECT_EQ(changes, 2);
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"A", "B"}));
+    this->m_backend->devices.push_back(unit("/dev/hidraw1", "B"));
+    this->turn();
+    EXPECT_EQ(this->changes, 2);
+    EXPECT_EQ(this->listedPaths(), (std::vector<std::string>{"A", "B"}));
 }
 
-TEST_F(HidapiControllerTest, CheckOutRulesAndDeviceThatCannotBeOpened)
+TYPED_TEST(SystemHidControllerTest, CheckOutRulesAndDeviceThatCannotBeOpened)
 {
-    devices = {unit("/dev/hidraw0", "Calyx"), unit("/dev/hidraw1", "Calyx DUO")};
-    devices[1].openable = false;
-    makeController();
-    controller->start();
-    processEvents();
+    this->devices = {unit("/dev/hidraw0", "Calyx"), unit("/dev/hidraw1", "Calyx DUO")};
+    this->devices[1].openable = false;
+    this->startWith(std::move(this->devices));
 
-    EXPECT_EQ(controller->checkOutByIndex(-1), nullptr);
-    EXPECT_EQ(controller->checkOutByIndex(2), nullptr);
+    EXPECT_EQ(this->controller->checkOutByIndex(-1), nullptr);
+    EXPECT_EQ(this->controller->checkOutByIndex(2), nullptr);
 
-    HidDevice* first = controller->checkOutByIndex(0);
+    HidDevice* first = this->controller->checkOutByIndex(0);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isOpen());
-    EXPECT_EQ(controller->checkOutByIndex(0), nullptr) << "already taken";
-    EXPECT_EQ(m_backend->node("/dev/hidraw0")->openHandles, 2) << "one handle to read, one to write";
+    EXPECT_EQ(this->controller->checkOutByIndex(0), nullptr) << "already taken";
+    EXPECT_EQ(this->m_backend->node("/dev/hidraw0")->openHandles, 2) << "one handle to read, one to write";
 
-    HidDevice* locked = controller->checkOutByIndex(1);
+    HidDevice* locked = this->controller->checkOutByIndex(1);
     ASSERT_NE(locked, nullptr) << "a unit without permission is still listed";
     EXPECT_FALSE(locked->isOpen());
     EXPECT_EQ(locked->productName(), "Calyx DUO");
@@ -419,159 +473,166 @@ TEST_F(HidapiControllerTest, CheckOutRulesAndDeviceThatCannotBeOpened)
     EXPECT_FALSE(first->writeFile(Bytes(3, 1)));
     EXPECT_FALSE(first->writeFile(Bytes(259, 1)));
     EXPECT_TRUE(first->writeFile(Bytes(65, 1)));
-    EXPECT_EQ(m_backend->node("/dev/hidraw0")->written.size(), 1u);
+    EXPECT_EQ(this->m_backend->node("/dev/hidraw0")->written.size(), 1u);
 
-    controller->checkIn(first);
-    controller->checkIn(locked);
-    EXPECT_EQ(m_backend->node("/dev/hidraw0")->openHandles, 0);
-    HidDevice* again = controller->checkOutByIndex(0);
+    this->controller->checkIn(first);
+    this->controller->checkIn(locked);
+    EXPECT_EQ(this->m_backend->node("/dev/hidraw0")->openHandles, 0);
+    HidDevice* again = this->controller->checkOutByIndex(0);
     ASSERT_NE(again, nullptr);
-    controller->checkIn(again);
+    this->controller->checkIn(again);
 }
 
-TEST_F(HidapiControllerTest, ReportsArriveInOrderAndNoneAfterCheckIn)
+TYPED_TEST(SystemHidControllerTest, ReportsArriveInOrderAndNoneAfterCheckIn)
 {
-    devices = {unit("/dev/hidraw0")};
-    makeController();
-    controller->start();
-    processEvents();
-    const auto node = m_backend->node("/dev/hidraw0");
+    this->startWith({unit("/dev/hidraw0")});
+    const auto node = this->m_backend->node("/dev/hidraw0");
 
-    HidDevice* device = controller->checkOutByIndex(0);
+    HidDevice* device = this->controller->checkOutByIndex(0);
     ASSERT_NE(device, nullptr);
     for (std::uint8_t i = 0; i < 5; ++i)
         node->send({1, i, 1, i});
-    ASSERT_TRUE(waitForReports(5));
+    ASSERT_TRUE(this->waitForReports(5));
     for (std::uint8_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(delivered[i].device, device);
-        EXPECT_EQ(delivered[i].reportId, 1);
-        EXPECT_EQ(delivered[i].data, (Bytes{i, 1, i})) << int(i);
+        EXPECT_EQ(this->delivered[i].device, device);
+        EXPECT_EQ(this->delivered[i].reportId, 1);
+        EXPECT_EQ(this->delivered[i].data, (Bytes{i, 1, i})) << int(i);
     }
 
     // Give it back while the device floods it; what was in flight is dropped.
     for (std::uint8_t i = 0; i < 50; ++i)
         node->send({1, i});
-    ASSERT_TRUE(waitForReports(6));
-    controller->checkIn(device);
-    const auto afterCheckIn = delivered.size();
-    processEvents();
-    EXPECT_EQ(delivered.size(), afterCheckIn);
+    ASSERT_TRUE(this->waitForReports(6));
+    this->controller->checkIn(device);
+    const auto afterCheckIn = this->delivered.size();
+    this->turn();
+    EXPECT_EQ(this->delivered.size(), afterCheckIn);
     EXPECT_EQ(node->openHandles, 0);
 }
 
-TEST_F(HidapiControllerTest, CheckInFromInsideTheHandlerEndsDelivery)
+TYPED_TEST(SystemHidControllerTest, CheckInFromInsideTheHandlerEndsDelivery)
 {
-    devices = {unit("/dev/hidraw0")};
-    makeController();
-    controller->start();
-    processEvents();
-    HidDevice* device = controller->checkOutByIndex(0);
+    this->startWith({unit("/dev/hidraw0")});
+    HidDevice* device = this->controller->checkOutByIndex(0);
     ASSERT_NE(device, nullptr);
-    onData = [&] {
+    this->onData = [&] {
         // A rebuild run from a nested event loop inside the handler.
-        controller->checkIn(device);
-        onData = nullptr;
+        this->controller->checkIn(device);
+        this->onData = nullptr;
     };
     for (std::uint8_t i = 0; i < 3; ++i)
-        m_backend->node("/dev/hidraw0")->send({1, i});
-    ASSERT_TRUE(waitForReports(1));
-    processEvents();
-    EXPECT_EQ(delivered.size(), 1u);
+        this->m_backend->node("/dev/hidraw0")->send({1, i});
+    ASSERT_TRUE(this->waitForReports(1));
+    this->turn();
+    EXPECT_EQ(this->delivered.size(), 1u);
 }
 
-TEST_F(HidapiControllerTest, WakeableHandleWaitsForReportsAndCheckInWakesIt)
+TYPED_TEST(SystemHidControllerTest, WakeableHandleWaitsForReportsAndCheckInWakesIt)
 {
-    devices = {unit("/dev/hidraw0")};
-    devices[0].node->wakeable = true;
-    makeController();
-    controller->start();
-    processEvents();
-    const auto node = m_backend->node("/dev/hidraw0");
-    HidDevice* device = controller->checkOutByIndex(0);
+    this->devices = {unit("/dev/hidraw0")};
+    this->devices[0].node->wakeable = true;
+    this->startWith(std::move(this->devices));
+    const auto node = this->m_backend->node("/dev/hidraw0");
+    HidDevice* device = this->controller->checkOutByIndex(0);
     ASSERT_NE(device, nullptr);
     node->send({1, 5, 1, 1});
-    ASSERT_TRUE(waitForReports(1));
+    ASSERT_TRUE(this->waitForReports(1));
 
-    controller->checkIn(device);
+    this->controller->checkIn(device);
     std::lock_guard lock(node->mutex);
     EXPECT_TRUE(node->interrupted) << "the stop wakes the waiting read";
     EXPECT_EQ(node->readTimeouts, std::set<int>{-1}) << "reads wait for the next report, however long";
 }
 
-TEST_F(HidapiControllerTest, UnnumberedReportsGetAZeroIdByte)
+TYPED_TEST(SystemHidControllerTest, UnnumberedReportsGetAZeroIdByte)
 {
-    devices = {unit("/dev/hidraw0")};
-    devices[0].lengths = ReportLengths{9, 2, false};
-    makeController();
-    controller->start();
-    processEvents();
-    HidDevice* device = controller->checkOutByIndex(0);
+    this->devices = {unit("/dev/hidraw0")};
+    this->devices[0].lengths = ReportLengths{9, 2, false};
+    this->startWith(std::move(this->devices));
+    HidDevice* device = this->controller->checkOutByIndex(0);
     ASSERT_NE(device, nullptr);
-    m_backend->node("/dev/hidraw0")->send({0xAA, 0xBB});
-    ASSERT_TRUE(waitForReports(1));
-    EXPECT_EQ(delivered[0].reportId, 0);
-    EXPECT_EQ(delivered[0].data, (Bytes{0xAA, 0xBB}));
-    controller->checkIn(device);
+    this->m_backend->node("/dev/hidraw0")->send({0xAA, 0xBB});
+    ASSERT_TRUE(this->waitForReports(1));
+    EXPECT_EQ(this->delivered[0].reportId, 0);
+    EXPECT_EQ(this->delivered[0].data, (Bytes{0xAA, 0xBB}));
+    this->controller->checkIn(device);
 }
 
-TEST_F(HidapiControllerTest, VanishedDeviceFailsQuietlyUntilTheRebuild)
+TYPED_TEST(SystemHidControllerTest, VanishedDeviceFailsQuietlyUntilTheRebuild)
 {
-    devices = {unit("/dev/hidraw0"), unit("/dev/hidraw1", "Other")};
-    makeController();
-    controller->start();
-    processEvents();
-    HidDevice* device = controller->checkOutByIndex(0);
+    this->startWith({unit("/dev/hidraw0"), unit("/dev/hidraw1", "Other")});
+    HidDevice* device = this->controller->checkOutByIndex(0);
     ASSERT_NE(device, nullptr);
 
-    const auto node = m_backend->node("/dev/hidraw0");
+    const auto node = this->m_backend->node("/dev/hidraw0");
     {
         std::lock_guard lock(node->mutex);
         node->gone = true;
     }
     EXPECT_FALSE(device->writeFile(Bytes(65, 1)));
-    m_backend->devices.erase(m_backend->devices.begin());
-    m_watch->fire();
-    processEvents();
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"Other"}));
-    controller->checkIn(device); // the old object is still valid until given back
+    this->m_backend->devices.erase(this->m_backend->devices.begin());
+    this->m_watch->fire();
+    this->turn();
+    EXPECT_EQ(this->listedPaths(), (std::vector<std::string>{"Other"}));
+    this->controller->checkIn(device); // the old object is still valid until given back
     EXPECT_EQ(node->openHandles, 0);
-    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(this->delivered.empty());
 }
 
 // The kernel gives the next unit the node the last one freed. Pulled and plugged between two
 // looks, the same model on the same node is still another device: the next look must say so.
-TEST_F(HidapiControllerTest, ANodeHandedToTheNextUnitIsAnotherDevice)
+TYPED_TEST(SystemHidControllerTest, ANodeHandedToTheNextUnitIsAnotherDevice)
 {
     for (const bool watching : {true, false}) {
         SCOPED_TRACE(watching ? "with a watch" : "comparing enumerations");
-        devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0001")};
-        makeController(watching);
-        controller->start();
-        processEvents();
-        ASSERT_EQ(changes, 1);
-        HidDevice* pulled = controller->checkOutByIndex(0);
+        this->startWith({unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0001")}, watching);
+        ASSERT_EQ(this->changes, 1);
+        HidDevice* pulled = this->controller->checkOutByIndex(0);
         ASSERT_NE(pulled, nullptr);
         EXPECT_EQ(pulled->plugId(), "0003:0483:5750.0001");
 
-        m_backend->devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0002")};
+        this->m_backend->devices = {unit("/dev/hidraw0", "Calyx", "0003:0483:5750.0002")};
         if (watching)
-            m_watch->fire();
-        processEvents();
-        EXPECT_EQ(changes, 2);
-        HidDevice* plugged = controller->checkOutByIndex(0);
+            this->m_watch->fire();
+        this->turn();
+        EXPECT_EQ(this->changes, 2);
+        HidDevice* plugged = this->controller->checkOutByIndex(0);
         ASSERT_NE(plugged, nullptr) << "the place of the new unit is free to check out";
         EXPECT_NE(plugged, pulled);
         EXPECT_EQ(plugged->path(), "/dev/hidraw0");
         EXPECT_EQ(plugged->plugId(), "0003:0483:5750.0002");
-        controller->checkIn(pulled);
-        controller->checkIn(plugged);
-        controller.reset();
-        changes = 0;
+        this->controller->checkIn(pulled);
+        this->controller->checkIn(plugged);
+        this->controller.reset();
+        this->changes = 0;
     }
 }
 
-// The real library on whatever this machine has plugged in (often nothing).
-TEST_F(HidapiControllerTest, RealSystemStartsAndListsEachNodeOnce)
+// The controller may go before its loop has run what it set there: the loop outlives it, so what
+// is left of its timers must not run on the controller that has gone.
+TYPED_TEST(SystemHidControllerTest, NothingOfItRunsOnceItHasGone)
+{
+    enum class Left { FirstList, Rebuild, Comparison };
+    for (const Left left : {Left::FirstList, Left::Rebuild, Left::Comparison}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        this->devices = {unit("/dev/hidraw0")};
+        this->makeController(/*watchAvailable=*/left == Left::Rebuild);
+        const std::shared_ptr<int> enumerations = this->m_backend->enumerations;
+        this->controller->start();
+        if (left != Left::FirstList)
+            this->turn();
+        if (left == Left::Rebuild)
+            this->m_watch->fire();
+        const int before = *enumerations;
+        this->controller.reset();
+        this->turn();
+        EXPECT_EQ(*enumerations, before);
+    }
+}
+
+// The real library on whatever this machine has plugged in (often nothing), with the system's
+// watch on the window's loop and none on the commands'.
+TYPED_TEST(SystemHidControllerTest, RealSystemStartsAndListsEachNodeOnce)
 {
     auto backend = makeHidapiBackend();
     std::set<std::string> paths;
@@ -580,11 +641,11 @@ TEST_F(HidapiControllerTest, RealSystemStartsAndListsEachNodeOnce)
     EXPECT_EQ(backend->open("/dev/hidraw-none"), nullptr);
     EXPECT_FALSE(backend->reportLengths("/dev/hidraw-none").has_value());
 
-    HidapiController real;
+    SystemHidController real(this->loop.loop, std::move(backend), TypeParam::systemWatch());
     int realChanges = 0;
     real.setOnDeviceChange([&realChanges] { ++realChanges; });
     real.start();
-    processEvents();
+    this->turn();
     EXPECT_EQ(realChanges, 1);
     int listed = 0;
     real.enumerate([&listed](HidDevice&, int index) {
