@@ -2,8 +2,12 @@
 // number and kinds of widgets in the same places, default style and font, no resources, no device
 // access, and one timer that ticks every second and does nothing.
 //   bare-window [--poll-waits]
+//   bare-window-bus
 // --poll-waits: each tick only waits as a poll of a unit must, and does nothing else: two 1 ms
 // writes around a 20 ms pause, then 1 ms for the last answer to cross the bus.
+// bare-window-bus: the same window, which each second polls a simulated unit over the same
+// simulated bus as the program's HID layer, on the same threads, with nothing done with the
+// answers (below).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +22,111 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#ifdef KAVLO_BARE_WINDOW_BUS
+#include "bench/simulated_node.h"
+#include "core/device/frames.h"
+#include "core/device/param_codes.h"
+#include "core/settings/parameter_sink.h"
+#endif
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+#ifdef KAVLO_BARE_WINDOW_BUS
+// What the program's HID layer must do for a poll, done the plainest way on the same threads: a
+// writer thread writes the poll's two read requests to the simulated unit around its 20 ms pause
+// and tells the window once they are written; a reader thread reads each answer and hands it to
+// the window. The window does nothing with either.
+class PollThreads {
+public:
+    explicit PollThreads(QObject* window)
+        : m_window(window),
+          m_node(m_unit),
+          m_writeHandle(m_node.open(kavlo::bench::kSimulatedNodePath)),
+          m_readHandle(m_node.open(kavlo::bench::kSimulatedNodePath)),
+          m_reportLength(m_node.reportLengths(kavlo::bench::kSimulatedNodePath)->output)
+    {
+        m_writer = std::thread([this] { writeLoop(); });
+        m_reader = std::thread([this] { readLoop(); });
+    }
+    ~PollThreads()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_readHandle->interrupt();
+        m_writer.join();
+        m_reader.join();
+    }
+
+    void poll()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_polls += 1;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void hand() { QMetaObject::invokeMethod(m_window, [] {}, Qt::QueuedConnection); }
+
+    void ask(std::uint8_t code)
+    {
+        for (const auto& frame : kavlo::buildFrames(kavlo::ParamReadRequest, kavlo::byteValue(code), m_reportLength))
+            m_writeHandle->write(frame);
+    }
+
+    void writeLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_polls > 0; });
+            if (m_stop)
+                return;
+            m_polls -= 1;
+            lock.unlock();
+            ask(kavlo::ParamWifiLinkState);
+            std::this_thread::sleep_for(20ms);
+            ask(kavlo::ParamMasterLinkState);
+            hand();
+            lock.lock();
+        }
+    }
+
+    void readLoop()
+    {
+        std::vector<std::uint8_t> buffer(256);
+        while (m_readHandle->read(buffer, -1) > 0)
+            hand();
+    }
+
+    QObject* m_window;
+    kavlo::sim::SimUnit m_unit{kavlo::sim::Model::Calyx};
+    kavlo::bench::SimulatedNode m_node;
+    std::unique_ptr<kavlo::HidHandle> m_writeHandle;
+    std::unique_ptr<kavlo::HidHandle> m_readHandle;
+    int m_reportLength;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_polls = 0;
+    bool m_stop = false;
+    std::thread m_writer;
+    std::thread m_reader;
+};
+#endif
 
 enum class Kind { Frame, Label, Button, Check, Radio, List, EditableList, Edit, Slider, Time, Address };
 
@@ -213,10 +317,13 @@ int main(int argc, char* argv[])
 
     const bool pollWaits = QApplication::arguments().contains(QStringLiteral("--poll-waits"));
     QTimer tick;
+#ifdef KAVLO_BARE_WINDOW_BUS
+    PollThreads pollThreads(&window);
+    QObject::connect(&tick, &QTimer::timeout, &window, [&pollThreads] { pollThreads.poll(); });
+#endif
     QObject::connect(&tick, &QTimer::timeout, &window, [pollWaits, &window] {
         if (!pollWaits)
             return;
-        using namespace std::chrono_literals;
         for (const auto wait : {1ms, 20ms, 1ms})
             std::this_thread::sleep_for(wait);
         QTimer::singleShot(1ms, Qt::PreciseTimer, &window, [] {});

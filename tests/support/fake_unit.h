@@ -77,6 +77,31 @@ public:
             done(taken);
         });
     }
+    bool pacesWrites() const override { return paces; }
+    // A writer that keeps a run's pauses, as the program's own does: each report goes in after its
+    // pause and the write time, and done comes doneLag after the last, as the news that a run is
+    // written crosses to the loop's thread.
+    void writePaced(std::vector<PacedReport> run, WriteDone done) override
+    {
+        ++handOvers;
+        ++underWay;
+        mostUnderWay = std::max(mostUnderWay, underWay);
+        const auto taken = std::make_shared<bool>(true);
+        VirtualClock::Ms at = 0;
+        for (auto& item : run) {
+            at += item.pauseBefore.count();
+            if (item.report.empty())
+                continue;
+            at += writeTime;
+            m_clock.callAfter(std::chrono::milliseconds(at), [this, taken, report = std::move(item.report)] {
+                *taken = writeFile(report) && *taken;
+            });
+        }
+        m_clock.callAfter(std::chrono::milliseconds(at + doneLag), [this, taken, done = std::move(done)] {
+            --underWay;
+            done(*taken);
+        });
+    }
     bool writing() const override { return underWay > 0; }
     bool inUse() const override { return refusedInUse; }
     void releaseWriting() override { held = false; }
@@ -95,6 +120,9 @@ public:
     bool refusedInUse = false;
     int checkOuts = 0; // how often the program took a handle on it
     VirtualClock::Ms writeTime = 0;
+    bool paces = false;          // the writer keeps the pauses of a run (writePaced)
+    VirtualClock::Ms doneLag = 0; // ... and tells of a written run that much later
+    int handOvers = 0;           // runs handed to it
     int underWay = 0;     // hand-overs the writer holds now
     int mostUnderWay = 0; // ... and at most at once
 

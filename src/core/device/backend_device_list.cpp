@@ -46,16 +46,33 @@ public:
             HidDevice::writeReports(std::move(reports), std::move(done));
             return;
         }
+        // An empty report would be a pause in a run: here it is one the device cannot take.
+        const bool anyEmpty = std::ranges::any_of(reports, [](const auto& report) { return report.empty(); });
+        std::vector<PacedReport> run;
+        run.reserve(reports.size());
+        for (auto& report : reports)
+            run.push_back({{}, std::move(report)});
+        writePaced(std::move(run), [anyEmpty, done = std::move(done)](bool taken) { done(taken && !anyEmpty); });
+    }
+
+    bool pacesWrites() const override { return m_writer != nullptr; }
+
+    void writePaced(std::vector<PacedReport> run, std::function<void(bool taken)> done) override
+    {
         // Taking the unit does not wait, so it stays on this thread; only the write may.
-        if (!takeUnit()) {
+        if (!m_writer || !takeUnit()) {
             done(false);
             return;
         }
-        const auto before = reports.size();
-        std::erase_if(reports, [this](const auto& report) { return !writable(report); });
-        const bool allWritable = reports.size() == before;
-        m_writer->write(std::move(reports),
-                        [allWritable, done = std::move(done)](bool taken) { done(taken && allWritable); });
+        // A report the frame layout cannot serve is left out; its pause is kept.
+        bool allWritable = true;
+        for (auto& item : run) {
+            if (!item.report.empty() && !writable(item.report)) {
+                item.report.clear();
+                allWritable = false;
+            }
+        }
+        m_writer->write(std::move(run), [allWritable, done = std::move(done)](bool taken) { done(taken && allWritable); });
     }
 
     bool writing() const override { return m_writer && m_writer->busy(); }

@@ -3,7 +3,7 @@
 namespace kavlo {
 
 struct DeviceWriter::Job {
-    std::vector<std::vector<std::uint8_t>> reports;
+    std::vector<PacedReport> run;
     std::function<void(bool taken)> deliver;
 };
 
@@ -30,13 +30,23 @@ DeviceWriter::DeviceWriter(WriteFunction write, PostFunction post) : m_shared(st
                 break;
             Job job = std::move(shared->jobs.front());
             shared->jobs.pop_front();
-            shared->writing = true;
-            lock.unlock();
             bool taken = true;
-            for (const auto& report : job.reports)
-                taken = shared->write(report) && taken;
-            lock.lock();
-            shared->writing = false;
+            for (const auto& item : job.run) {
+                // A pause holds nothing of the device's: a stop ends it at once.
+                if (item.pauseBefore.count() > 0
+                    && shared->wake.wait_until(lock, std::chrono::steady_clock::now() + item.pauseBefore,
+                                               [&shared] { return shared->stop; }))
+                    break;
+                if (item.report.empty())
+                    continue;
+                shared->writing = true;
+                lock.unlock();
+                taken = shared->write(item.report) && taken;
+                lock.lock();
+                shared->writing = false;
+                if (shared->stop)
+                    break;
+            }
             // Posted under the lock: once stop() has the lock, nothing more is posted.
             if (!shared->stop)
                 shared->post([deliver = std::move(job.deliver), taken] { deliver(taken); });
@@ -52,7 +62,7 @@ DeviceWriter::~DeviceWriter()
     stop();
 }
 
-void DeviceWriter::write(std::vector<std::vector<std::uint8_t>> reports, Done done)
+void DeviceWriter::write(std::vector<PacedReport> run, Done done)
 {
     if (!m_alive)
         return;
@@ -65,7 +75,7 @@ void DeviceWriter::write(std::vector<std::vector<std::uint8_t>> reports, Done do
     };
     {
         std::lock_guard lock(m_shared->mutex);
-        m_shared->jobs.push_back({std::move(reports), std::move(deliver)});
+        m_shared->jobs.push_back({std::move(run), std::move(deliver)});
     }
     m_shared->wake.notify_one();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device/device_reader.h"
+#include "core/device/hid_controller.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -34,14 +35,16 @@ public:
     DeviceWriter(const DeviceWriter&) = delete;
     DeviceWriter& operator=(const DeviceWriter&) = delete;
 
-    // Queues reports to be written one after another; a refused one does not keep back those after
-    // it. done runs on the user-interface thread once the last is written, unless the writer has
-    // stopped by then. User-interface thread only.
-    void write(std::vector<std::vector<std::uint8_t>> reports, Done done);
+    // Queues reports to be written one after another, each after its pause, kept on the writer's
+    // thread; a refused one does not keep back those after it. done runs on the user-interface
+    // thread once the last is written and the last pause is over, unless the writer has stopped by
+    // then. User-interface thread only.
+    void write(std::vector<PacedReport> run, Done done);
     // True from write() until its done has run. User-interface thread only.
     bool busy() const { return m_handedOver > 0; }
-    // Drops what has not been written and delivers no done afterwards. Waits for the writer's
-    // thread only when it is not in the middle of a write. User-interface thread only.
+    // Drops what has not been written, a pause under way included, and delivers no done
+    // afterwards. Waits for the writer's thread only when it is not in the middle of a write.
+    // User-interface thread only.
     void stop();
 
 private:

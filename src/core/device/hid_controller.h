@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -8,9 +9,19 @@
 
 namespace kavlo {
 
+// One report of a run handed over in one go, and the pause the unit needs before it. An empty
+// report is a pause alone, as at the end of a run.
+struct PacedReport {
+    std::chrono::milliseconds pauseBefore{0};
+    std::vector<std::uint8_t> report;
+};
+
 // One HID device as the controller hands it out. Every call happens on the user-interface thread.
 class HidDevice {
 public:
+    // Whether the device took every report handed over.
+    using WriteDone = std::function<void(bool taken)>;
+
     virtual ~HidDevice() = default;
 
     virtual std::uint16_t vendorId() const = 0;
@@ -27,14 +38,21 @@ public:
     // device took every one. A device with a writer of its own returns at once and runs done
     // later, on the user-interface thread, unless it is checked in first; any other runs done
     // before this returns.
-    virtual void writeReports(std::vector<std::vector<std::uint8_t>> reports, std::function<void(bool taken)> done)
+    virtual void writeReports(std::vector<std::vector<std::uint8_t>> reports, WriteDone done)
     {
         bool taken = true;
         for (const auto& report : reports)
             taken = writeFile(report) && taken;
         done(taken);
     }
-    // True while reports handed to writeReports() have not all been written.
+    // True for a device whose writer keeps the pauses between reports itself. A run of writes and
+    // pauses then costs the user-interface thread one hand-over and one answer, not one of each
+    // per report and per pause.
+    virtual bool pacesWrites() const { return false; }
+    // Writes a run as writeReports() does, each report after its pause, and tells done once. Only
+    // for a device that pacesWrites(): any other has no thread to keep the pauses on, and refuses.
+    virtual void writePaced(std::vector<PacedReport> /*run*/, WriteDone done) { done(false); }
+    // True while reports handed to writeReports() or writePaced() have not all been written.
     virtual bool writing() const { return false; }
     // False for a device that is present but could not be opened (no permission, busy): it is
     // listed, reads nothing and every write returns false.

@@ -4,6 +4,7 @@
 #include "core/device/param_codes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kavlo {
 
@@ -98,26 +99,58 @@ BatchRunner::Sent BatchRunner::send(std::uint8_t code, std::string_view payload)
     HidDevice* device = m_units.deviceOf(m_running->unitId);
     if (!device)
         return Sent::Done;
-    // A device that writes on this thread has run done before writeReports returns.
+    return handOver(*device, kWriteTimeout, [&](HidDevice::WriteDone done) {
+        device->writeReports(buildFrames(code, payload, device->outputReportLength()), std::move(done));
+    });
+}
+
+BatchRunner::Sent BatchRunner::sendRun(HidDevice& device)
+{
+    using StepKind = Batch::Step::Kind;
+    std::vector<PacedReport> run;
+    std::chrono::milliseconds pending{0};
+    std::chrono::milliseconds paused{0};
+    auto& steps = m_running->steps;
+    while (!steps.empty() && steps.front().kind != StepKind::Await) {
+        const Batch::Step step = std::move(steps.front());
+        steps.pop_front();
+        if (step.kind == StepKind::Pause) {
+            pending += step.duration;
+            paused += step.duration;
+            continue;
+        }
+        for (auto& frame : buildFrames(step.code, step.payload, device.outputReportLength()))
+            run.push_back({std::exchange(pending, {}), std::move(frame)});
+    }
+    if (pending.count() > 0)
+        run.push_back({pending, {}});
+    // The limit is on how long the unit holds a report, so the run's own pauses come on top.
+    return handOver(device, kWriteTimeout + paused,
+                    [&](HidDevice::WriteDone done) { device.writePaced(std::move(run), std::move(done)); });
+}
+
+BatchRunner::Sent BatchRunner::handOver(HidDevice& device, std::chrono::milliseconds limit,
+                                        const std::function<void(HidDevice::WriteDone)>& write)
+{
+    // A device that writes on this thread has run done before write returns.
     struct Outcome {
         bool returned = false;
         std::optional<bool> taken;
     };
     const auto outcome = std::make_shared<Outcome>();
     const std::uint64_t serial = m_runSerial;
-    device->writeReports(buildFrames(code, payload, device->outputReportLength()),
-                         [this, serial, outcome, alive = std::weak_ptr<const bool>(m_alive)](bool taken) {
-                             if (!outcome->returned) {
-                                 outcome->taken = taken;
-                                 return;
-                             }
-                             if (!alive.expired() && serial == m_runSerial)
-                                 writeEnded(taken);
-                         });
+    write([this, serial, outcome, alive = std::weak_ptr<const bool>(m_alive)](bool taken) {
+        if (!outcome->returned) {
+            outcome->taken = taken;
+            return;
+        }
+        if (!alive.expired() && serial == m_runSerial)
+            writeEnded(taken);
+    });
     outcome->returned = true;
     if (outcome->taken)
-        return written(*device, *outcome->taken) ? Sent::Done : Sent::Refused;
-    m_writeTimeout = m_clock.callAfter(kWriteTimeout, [this, serial] {
+        return written(device, *outcome->taken) ? Sent::Done : Sent::Refused;
+    m_writeTimeout = m_clock.callAfter(limit, [this, serial] {
         m_writeTimeout = 0;
         if (serial == m_runSerial)
             dropRunningUnit(BatchListener::Drop::WriteTimedOut);
@@ -162,7 +195,14 @@ void BatchRunner::answered(const HidDevice& device, std::uint8_t code)
         m_clock.cancel(m_answerTimeout);
         m_answerTimeout = 0;
         advance();
+        return;
     }
+    // The reader and the writer hand their news over separately: an answer can come in before
+    // the news that its request was written, while the batch does not wait for it yet.
+    if (!m_awaited && m_writeTimeout != 0 && m_running && m_units.deviceOf(m_running->unitId) == &device
+        && !m_running->steps.empty() && m_running->steps.front().kind == Batch::Step::Kind::Await
+        && m_running->steps.front().code == code)
+        m_answeredEarly = code;
 }
 
 void BatchRunner::runNext()
@@ -185,6 +225,19 @@ void BatchRunner::advance()
     const std::uint64_t serial = m_runSerial;
     int sentThisTurn = 0;
     while (m_running && serial == m_runSerial && !m_running->steps.empty()) {
+        if (m_running->steps.front().kind != StepKind::Await) {
+            HidDevice* device = m_units.deviceOf(m_running->unitId);
+            if (device && device->pacesWrites()) {
+                const Sent sent = sendRun(*device);
+                if (sent == Sent::Refused) {
+                    dropRunningUnit(BatchListener::Drop::UnitInUse);
+                    return;
+                }
+                if (sent == Sent::UnderWay)
+                    return;
+                continue;
+            }
+        }
         Batch::Step step = std::move(m_running->steps.front());
         m_running->steps.pop_front();
         switch (step.kind) {
@@ -221,6 +274,9 @@ void BatchRunner::advance()
                 endRunning();
                 return;
             }
+            // The answer may have overtaken the news that its request was written.
+            if (std::exchange(m_answeredEarly, std::nullopt) == step.code)
+                break;
             m_awaited = step.code;
             m_answerTimeout = m_clock.callAfter(kAnswerTimeout, [this, serial] {
                 m_answerTimeout = 0;
@@ -261,6 +317,7 @@ void BatchRunner::endRunning()
         m_writeTimeout = 0;
     }
     m_awaited.reset();
+    m_answeredEarly.reset();
     const std::uint64_t unitId = m_running ? m_running->unitId : 0;
     m_running.reset();
     ++m_runSerial;

@@ -119,6 +119,13 @@ private:
     // Hands one parameter to the running batch's unit. UnderWay: the unit's writer has it, and
     // the batch goes on once it is written (or is given up at kWriteTimeout).
     Sent send(std::uint8_t code, std::string_view payload);
+    // Hands the device, whose writer keeps pauses, the running batch's writes and pauses up to
+    // its next wait for an answer, in one go.
+    Sent sendRun(HidDevice& device);
+    // Runs write with what tells the runner how it went; a write still under way after limit
+    // gives the batch up.
+    Sent handOver(HidDevice& device, std::chrono::milliseconds limit,
+                  const std::function<void(HidDevice::WriteDone)>& write);
     // What a write that has ended means for the batch: a report the unit refused is told to the
     // listener; false when another program drives the unit, so nothing of it was sent.
     bool written(const HidDevice& device, bool taken);
@@ -137,6 +144,8 @@ private:
     std::optional<Batch> m_running;
     std::uint64_t m_runSerial = 0; // tells a pause or a time-out of an ended batch from the running one
     std::optional<std::uint8_t> m_awaited;
+    // The answer the next step waits for, come in while its request was still being written.
+    std::optional<std::uint8_t> m_answeredEarly;
     Clock::Id m_answerTimeout = 0;
     Clock::Id m_writeTimeout = 0;
     bool m_finishing = false;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,72 @@ TEST_F(Runner, ALongRunOfWritesGoesOutAFewAtATimeAndALateTurnSendsNothing)
     }
     EXPECT_EQ(b->received.size(), 10u);
     EXPECT_EQ(a->received.size(), 4u);
+}
+
+// A unit whose writer keeps the pauses takes a batch's writes and pauses up to each wait for an
+// answer in one go, and takes each report at the moment it would have had it step by step. The
+// limit on a held report leaves the run's own pauses out, here one longer than the limit.
+TEST_F(Runner, AWriterThatKeepsThePausesTakesEachRunInOneGoOnTheSameTimes)
+{
+    bus.setOnDeviceData([this](HidDevice& device, std::uint8_t, std::span<const std::uint8_t> data) {
+        runner.answered(device, data[0]);
+    });
+    const auto pause = BatchRunner::kWriteTimeout + 500ms;
+    std::vector<std::vector<Received>> seen;
+    for (const bool paces : {false, true}) {
+        SCOPED_TRACE(paces ? "paced" : "step by step");
+        a->received.clear();
+        a->handOvers = 0;
+        a->paces = paces;
+        a->writeTime = 1;
+        events = {};
+        Batch batch = writes(*a, 1);
+        batch.pause(20ms);
+        batch.ask(ParamMasterLinkState);
+        batch.await(ParamMasterLinkState);
+        batch.pause(pause);
+        batch.send(ParamWifiChannel, "\x07");
+        batch.pause(5ms);
+        const Ms start = clock.now();
+        runner.enqueue(std::move(batch));
+        EXPECT_TRUE(clock.runUntilIdle());
+        EXPECT_TRUE(events.dropped.empty());
+        EXPECT_EQ(events.ended, std::vector<std::uint64_t>{idOf(*a)});
+        EXPECT_EQ(clock.now() - start, 1 + 20 + 1 + 2 + pause.count() + 1 + 5) << "the last pause is kept too";
+        std::vector<Received> relative = a->received;
+        for (Received& r : relative)
+            r.at -= start;
+        seen.push_back(relative);
+        EXPECT_EQ(a->handOvers, paces ? 2 : 0);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[1].size(), 3u);
+}
+
+// The answer to a request can come in before the news that the request was written: the reader
+// and the writer hand their news over separately. A read chain still goes on at once.
+TEST_F(Runner, AnAnswerThatOvertakesTheNewsOfItsWriteMovesTheChainOn)
+{
+    bus.setOnDeviceData([this](HidDevice& device, std::uint8_t, std::span<const std::uint8_t> data) {
+        runner.answered(device, data[0]);
+    });
+    a->paces = true;
+    a->writeTime = 1;
+    a->answerDelay = 1;
+    a->doneLag = 3;
+    Batch chain;
+    chain.unitId = idOf(*a);
+    for (const std::uint8_t code : {ParamWifiLinkState, ParamMasterLinkState, ParamFilterTimer}) {
+        chain.ask(code);
+        chain.await(code);
+        chain.pause(1ms);
+    }
+    const Ms start = clock.now();
+    runner.enqueue(std::move(chain));
+    EXPECT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(a->requests(), (std::vector<int>{ParamWifiLinkState, ParamMasterLinkState, ParamFilterTimer}));
+    // The first write and the news of it; two more, each after its pause; the last pause.
+    EXPECT_EQ(clock.now() - start, (1 + 3) + 2 * (1 + 1 + 3) + (1 + 3));
 }
 
 } // namespace

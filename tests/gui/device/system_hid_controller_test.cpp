@@ -34,6 +34,7 @@ struct FakeNode {
     std::condition_variable changed;
     std::deque<Bytes> incoming;
     std::vector<Bytes> written;
+    std::vector<std::chrono::steady_clock::time_point> writtenAt;
     bool gone = false;
     std::atomic<int> openHandles{0};
     // A node whose handles can be woken: reads wait for a report, and what they were told.
@@ -110,6 +111,7 @@ public:
         if (m_node->gone)
             return false;
         m_node->written.emplace_back(report.begin(), report.end());
+        m_node->writtenAt.push_back(std::chrono::steady_clock::now());
         return true;
     }
 
@@ -432,6 +434,45 @@ TYPED_TEST(SystemHidControllerTest, AHeldWriteHoldsTheWriterThreadOnly)
     EXPECT_FALSE(done.back());
     EXPECT_TRUE(b->inUse());
     this->controller->checkIn(b);
+}
+
+// A run keeps its pauses on the unit's writer thread and tells of its end once. Giving the unit
+// back during a pause ends the pause at once, and the rest of the run is never written.
+TYPED_TEST(SystemHidControllerTest, ARunKeepsItsPausesOnTheWriterThread)
+{
+    using SteadyClock = std::chrono::steady_clock;
+    this->startWith({unit("/dev/hidraw0", "A")});
+    HidDevice* a = this->controller->checkOutByIndex(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->pacesWrites());
+    const auto node = this->m_backend->node("/dev/hidraw0");
+    std::vector<bool> done;
+    const auto record = [&done](bool taken) { done.push_back(taken); };
+    const Bytes first(65, 1);
+    const Bytes second(65, 2);
+
+    a->writePaced({{0ms, first}, {30ms, second}, {20ms, {}}}, record);
+    EXPECT_TRUE(a->writing());
+    ASSERT_TRUE(this->settleUntil([&done] { return !done.empty(); }));
+    const auto told = SteadyClock::now();
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_FALSE(a->writing());
+    ASSERT_EQ(node->written, (std::vector<Bytes>{first, second}));
+    EXPECT_GE(node->writtenAt[1] - node->writtenAt[0], 30ms);
+    EXPECT_GE(told - node->writtenAt[1], 20ms) << "the pause at the end of the run";
+
+    a->writePaced({{0ms, first}, {10s, second}}, record);
+    {
+        std::unique_lock lock(node->mutex);
+        ASSERT_TRUE(node->changed.wait_for(lock, 10s, [&node] { return node->writesBegun == 3; }));
+    }
+    const auto checkIn = SteadyClock::now();
+    this->controller->checkIn(a);
+    EXPECT_LT(SteadyClock::now() - checkIn, 2s);
+    EXPECT_TRUE(this->settleUntil([&node] { return node->openHandles == 0; }));
+    this->turn();
+    EXPECT_EQ(node->written.size(), 3u);
+    EXPECT_EQ(done.size(), 1u);
 }
 
 TYPED_TEST(SystemHidControllerTest, WithoutAWatchEnumerationsAreCompared)
