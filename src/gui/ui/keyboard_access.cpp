@@ -251,6 +251,7 @@ KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     }
     setBuddies();
     setFocusOrder();
+    findKeyedControls();
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() && label->font().underline())
             new HeadingKeyMark(label);
@@ -305,6 +306,24 @@ void KeyboardAccess::setFocusOrder()
             address->field(i)->setFocusPolicy(Qt::ClickFocus);
 }
 
+void KeyboardAccess::findKeyedControls()
+{
+    for (const char* name : kFocusOrder) {
+        QWidget* control = m_window->findChild<QWidget*>(QLatin1String(name));
+        if (!control)
+            continue;
+        QList<QWidget*> keyed;
+        for (const Buddy& buddy : kBuddies)
+            if (qstrcmp(buddy.control, name) == 0)
+                keyed << m_window->findChild<QLabel*>(QLatin1String(buddy.label));
+        if (qobject_cast<QAbstractButton*>(control) && control->objectName() != QLatin1String(kRevealButton))
+            keyed << control;
+        keyed.removeAll(nullptr);
+        if (!keyed.isEmpty())
+            m_keyed.push_back({control, keyed});
+    }
+}
+
 QList<QWidget*> KeyboardAccess::keyedControls(int page) const
 {
     QWidget* pageWidget = page >= 0 ? m_pages->widget(page) : nullptr;
@@ -314,17 +333,9 @@ QList<QWidget*> KeyboardAccess::keyedControls(int page) const
         return pageWidget ? pageWidget->isAncestorOf(control) : !m_pages->isAncestorOf(control);
     };
     QList<QWidget*> keyed;
-    for (const char* name : kFocusOrder) {
-        QWidget* control = m_window->findChild<QWidget*>(QLatin1String(name));
-        if (!control || !inView(control))
-            continue;
-        for (const Buddy& buddy : kBuddies)
-            if (qstrcmp(buddy.control, name) == 0)
-                keyed << m_window->findChild<QLabel*>(QLatin1String(buddy.label));
-        if (qobject_cast<QAbstractButton*>(control) && control->objectName() != QLatin1String(kRevealButton))
-            keyed << control;
-    }
-    keyed.removeAll(nullptr);
+    for (const auto& [control, captions] : m_keyed)
+        if (inView(control))
+            keyed << captions;
     return keyed;
 }
 

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QRadioButton;
 class QTabWidget;
@@ -42,6 +44,7 @@ protected:
 private:
     void setFocusOrder();
     void setBuddies();
+    void findKeyedControls();
     void switchPage(int step);
     void tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason);
     // The next control the Tab key stops at from a control, in either direction, passing over the
@@ -51,6 +54,10 @@ private:
     QWidget* m_window;
     QTabWidget* m_pages;
     FocusMark* m_mark;
+    // Each control of the focus order that carries an access key or has a caption that does,
+    // with those captions, in the order they choose one. The window's controls stay for its life,
+    // so they are looked up once: a change of mode marks the captions again mid-read.
+    std::vector<std::pair<QWidget*, QList<QWidget*>>> m_keyed;
     // The control that had the keyboard before the one now taking it.
     QPointer<QWidget> m_focusBefore;
 };
