@@ -40,7 +40,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 #ifdef KAVLO_BARE_WINDOW_BUS
 // What the program's HID layer must do for a poll, done the plainest way on the same threads: a

@@ -124,7 +124,8 @@ BatchRunner::Sent BatchRunner::sendRun(HidDevice& device)
     }
     if (pending.count() > 0)
         run.push_back({pending, {}});
-    // The limit is on how long the unit holds a report, so the run's own pauses come on top.
+    // A unit that takes reports at all takes each within a few milliseconds: a run that outlasts
+    // its own pauses by the limit has a report held.
     return handOver(device, kWriteTimeout + paused,
                     [&](HidDevice::WriteDone done) { device.writePaced(std::move(run), std::move(done)); });
 }
