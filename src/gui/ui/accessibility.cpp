@@ -4,6 +4,7 @@
 #include "core/i18n/text_table.h"
 #include "gui/ui/ipv4_address_edit.h"
 #include "gui/ui/keyboard_access.h"
+#include "gui/ui/text_field_accessible.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -113,6 +114,18 @@ public:
         *end = characterCount();
         return {};
     }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType kind, int* start, int* end) const override
+    {
+        return textPieceAt(spokenText(), offset, kind, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType kind, int* start, int* end) const override
+    {
+        return textPieceBefore(spokenText(), offset, kind, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType kind, int* start, int* end) const override
+    {
+        return textPieceAfter(spokenText(), offset, kind, start, end);
+    }
 };
 
 // A label that shows a value: its name says what the value is, and its text is the value.
@@ -148,7 +161,7 @@ public:
     }
 };
 
-// A raised panel, or an address field of four numbers, groups the controls in it. The toolkit
+// A raised panel groups the controls in it. The toolkit
 // reports a plain frame as a top-level window, which screen readers take for an inactive window
 // and whose controls they then do not speak at all.
 class GroupAccessible : public QAccessibleWidget {
@@ -373,8 +386,7 @@ QAccessibleInterface* windowInterface(const QString& className, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::StatusBar);
     // A plain frame, not a label or another control that draws a frame; the stack of a tab set's
     // pages, which the toolkit reports as a "layered pane" spoken before each page's first control.
-    if (className == QLatin1String("QFrame") || qobject_cast<Ipv4AddressEdit*>(object)
-        || qobject_cast<QStackedWidget*>(object))
+    if (className == QLatin1String("QFrame") || qobject_cast<QStackedWidget*>(object))
         return new GroupAccessible(static_cast<QWidget*>(object));
     if (auto* list = qobject_cast<QComboBox*>(object))
         return new ListAccessible(list);
@@ -422,6 +434,7 @@ void installScreenReaderInterfaces()
 {
     static const bool installed = [] {
         QAccessible::installFactory(windowInterface);
+        installTextFieldInterfaces();
         return true;
     }();
     (void)installed;

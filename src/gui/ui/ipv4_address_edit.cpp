@@ -2,15 +2,22 @@
 
 #include "gui/ui/crisp_painting.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavlo {
 namespace {
@@ -87,6 +94,22 @@ void Ipv4AddressEdit::setText(const QString& dotted)
     setOctets(values);
 }
 
+std::optional<std::array<std::uint8_t, 4>> Ipv4AddressEdit::parsePasted(const QString& text)
+{
+    static const QRegularExpression dotted(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
+    const QRegularExpressionMatch match = dotted.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    std::array<std::uint8_t, 4> values{};
+    for (int i = 0; i < kOctetCount; ++i) {
+        const int value = match.captured(i + 1).toInt();
+        if (value > 255)
+            return std::nullopt;
+        values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+    }
+    return values;
+}
+
 QString Ipv4AddressEdit::text() const
 {
     const auto values = octets();
@@ -133,7 +156,36 @@ void Ipv4AddressEdit::onFieldEdited(int i)
         QLineEdit* next = m_fields[static_cast<std::size_t>(i + 1)];
         next->setFocus(Qt::OtherFocusReason);
         next->selectAll();
+        m_movedOnTo = i + 1;
     }
+}
+
+// A pasted address fills all four numbers, whichever number takes the paste; anything else pasted
+// would end up as a scrap in one number, so it changes nothing.
+void Ipv4AddressEdit::paste(QClipboard::Mode mode)
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (const auto values = parsePasted(clipboard->text(mode)))
+        setOctets(*values);
+}
+
+// The field's own menu, whose Paste takes a whole address as the keys do. The toolkit names none of
+// its items; Paste is the one that shows the paste keys, in whatever language.
+bool Ipv4AddressEdit::showContextMenu(QLineEdit* field, const QPoint& where)
+{
+    QMenu* menu = field->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (pasteKeys.isEmpty() || !action->text().endsWith(QLatin1Char('\t') + pasteKeys))
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { paste(QClipboard::Clipboard); });
+        action->setEnabled(!field->isReadOnly()
+                           && parsePasted(QGuiApplication::clipboard()->text(QClipboard::Clipboard)).has_value());
+    }
+    menu->popup(where);
+    return true;
 }
 
 bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
@@ -149,6 +201,17 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         QLineEdit* field = *it;
         const bool separator = key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma;
+        // Shift, or the key that gives a dot a level up on some layouts, keeps the dot to come.
+        if (key->key() == Qt::Key_Shift || key->key() == Qt::Key_AltGr)
+            return QFrame::eventFilter(watched, event);
+        // The dot typed after a full number belongs to that number: the keyboard has already moved on.
+        const bool movedOnBefore = std::exchange(m_movedOnTo, -1) == i;
+        if (separator && movedOnBefore)
+            return true;
+        if (key->matches(QKeySequence::Paste)) {
+            paste(QClipboard::Clipboard);
+            return true;
+        }
         if (separator && i + 1 < kOctetCount) {
             if (!field->text().isEmpty()) {
                 m_fields[static_cast<std::size_t>(i + 1)]->setFocus(Qt::OtherFocusReason);
@@ -171,10 +234,23 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
             next->setCursorPosition(0);
             return true;
         }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_movedOnTo = -1;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // The middle button pastes the text selected anywhere on the desktop, where there is such.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton
+            && QGuiApplication::clipboard()->supportsSelection()) {
+            paste(QClipboard::Selection);
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu) {
+        return showContextMenu(*it, static_cast<QContextMenuEvent*>(event)->globalPos());
     } else if (event->type() == QEvent::FocusOut) {
         QLineEdit* field = *it;
         if (field->text().isEmpty())
             field->setText(QStringLiteral("0"));
+        if (m_movedOnTo == i)
+            m_movedOnTo = -1;
     }
     return QFrame::eventFilter(watched, event);
 }

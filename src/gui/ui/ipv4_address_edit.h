@@ -2,8 +2,11 @@
 
 #include <QFrame>
 
+#include <QClipboard>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLineEdit;
 
@@ -21,6 +24,9 @@ public:
     // Dotted decimal: four numbers of one to three digits joined by points. Text of any other
     // shape changes nothing; a number above 255 is taken as 255.
     void setText(const QString& dotted);
+    // An address as pasted: dotted decimal with every number up to 255, blanks around it allowed;
+    // empty for anything else.
+    static std::optional<std::array<std::uint8_t, 4>> parsePasted(const QString& text);
     QString text() const;
 
     // i = 0..3; an index outside that range reads 0 and writes nothing.
@@ -45,9 +51,14 @@ protected:
 
 private:
     void onFieldEdited(int i);
+    void paste(QClipboard::Mode mode);
+    bool showContextMenu(QLineEdit* field, const QPoint& where);
     void updateColours();
 
     std::array<QLineEdit*, 4> m_fields{};
+    // The field the keyboard moved on to by itself after a full number, while the dot that people
+    // type after that number has not come yet; -1 otherwise.
+    int m_movedOnTo = -1;
 };
 
 } // namespace kavlo

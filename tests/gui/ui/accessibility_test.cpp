@@ -163,21 +163,20 @@ TEST(ScreenReader, AChangeOfLanguageOrModeRenamesTheControls)
     EXPECT_EQ(readerName(h.find<QLineEdit>("Edit_Password")), textIn(200, 0));
 }
 
-// A panel or an address field is a group named by its heading, never a window (a screen reader
-// drops the controls of what it takes for a window that is not active).
-TEST(ScreenReader, PanelsAndAddressFieldsAreGroupsNamedByTheirHeading)
+// A panel is a group named by its heading, never a window (a screen reader drops the controls of
+// what it takes for a window that is not active).
+TEST(ScreenReader, PanelsAreGroupsNamedByTheirHeading)
 {
     FormHarness h(4);
     const std::map<std::string, int> headings = {
         {"Panel3", 0},           {"Panel1", 10},           {"Panel2", 20},
         {"Panel_Wi_Fi_name", 130}, {"Panel_Wi_Fi_channel", 210}, {"Panel_Number_of_slave", 240},
         {"Panel_Direction_Fan_Calyx", 330}, {"Panel_Direction_Fan_DUO", 620},
-        {"JvIPAddress_IP_Master", 220}, {"JvGateway", 630}, {"JvIPAddress_IP_Slave", 230},
     };
     int groups = 0;
     for (QWidget* w : h.form->findChildren<QWidget*>()) {
         const bool panel = w->objectName().startsWith(QLatin1String("Panel")) && !qobject_cast<QLabel*>(w);
-        if (!panel && !qobject_cast<Ipv4AddressEdit*>(w))
+        if (!panel)
             continue;
         ++groups;
         SCOPED_TRACE(w->objectName().toStdString());
@@ -189,7 +188,7 @@ TEST(ScreenReader, PanelsAndAddressFieldsAreGroupsNamedByTheirHeading)
             EXPECT_EQ(face->text(QAccessible::Name), textIn(heading->second, 4).remove(QLatin1Char(':')).trimmed());
         }
     }
-    EXPECT_EQ(groups, 14);
+    EXPECT_EQ(groups, 11);
 }
 
 // A list speaks the item it shows, a slider the value its read-out shows in the setting's unit, a
