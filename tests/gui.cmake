@@ -40,6 +40,12 @@ if(TARGET kavlo-rx4-demo)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh atspi_names.py
                    -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.AtspiReadsANameForEveryControl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  # Every text asked for every kind of boundary at every offset and past its end, each answer
+  # within a time limit: a question that loops for ever freezes the window.
+  add_test(NAME ScreenReader.AtspiTextBoundariesAlwaysAnswer
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh atspi_text_boundaries.py
+                   -- $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(ScreenReader.AtspiTextBoundariesAlwaysAnswer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   # Orca itself, under a window manager: every Tab stop of every page in both roles, both
   # connection types and both models spoken with its name and role, and a message box read whole.
   add_test(NAME ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard

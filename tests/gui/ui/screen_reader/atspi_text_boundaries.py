@@ -116,10 +116,11 @@ def main():
                 where = "%s %r" % (node.getRoleName(), node.name)
                 names.add(node.name)
                 asked += sweep(node, where, failures)
-                if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
-                    for sample in SAMPLES:
-                        if type_into(node, sample):
-                            asked += sweep(node, where, failures)
+                typed = [sample for sample in SAMPLES if type_into(node, sample)]
+                for sample in typed:
+                    asked += sweep(node, where, failures)
+                # What was asked of each text, for whoever reads the test's output.
+                print("%s, also with %s" % (where, typed) if typed else where)
         except Hung as hung:
             failures.append(str(hung))
         # The fields that were seen to hang the window must be among those asked.
