@@ -22,6 +22,7 @@ kavlo_gtest(window_tests
 kavlo_gtest(window_access_tests
   gui/ui/keyboard_access_test.cpp
   gui/ui/accessibility_test.cpp
+  gui/ui/text_field_accessible_test.cpp
   LIBS kavlo_test_support Qt6::Test
 )
 
