@@ -212,6 +212,12 @@ class Walk:
     @staticmethod
     def value_fault(node, said):
         role = node.getRole()
+        # An address field is read whole, not as the number the keyboard is in.
+        if role == pyatspi.ROLE_TEXT:
+            text = node.queryText()
+            value = text.getText(0, text.characterCount)
+            if re.fullmatch(r"\d{1,3}(\.\d{1,3}){3}", value) and value not in said:
+                return "its address %r is not spoken whole" % value
         if role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON):
             # A list says the item it shows; a timer its hours and minutes.
             try:
@@ -343,6 +349,14 @@ def main():
             walk.press(arrow, "Wi-Fi, choosing %s" % mode)
             walk.until(is_tabs, "Wi-Fi, back to the tabs")
             walk.round_trip("Wi-Fi, " + mode)
+        walk.until(named(pyatspi.ROLE_TEXT, "MASTER IP address"), "Wi-Fi, on to the master address")
+        # Leaving it, the next stop is spoken without a word of the number it left.
+        key(desktop, "Tab")
+        said = " ".join(orca.speech(attention="Default Gateway"))
+        print("Wi-Fi, leaving the master address, Tab: %r" % said)
+        if "Default Gateway" not in said or "unselected" in said:
+            walk.failures.append("Wi-Fi, leaving the master address: Orca said %r" % said)
+        walk.until(is_tabs, "Wi-Fi, from the gateway back to the tabs")
 
         walk.press("ctrl+Tab", "to the Fan tab")
         walk.round_trip("Fan, Calyx")
