@@ -47,9 +47,9 @@ QList<Piece> piecesOf(const QString& text, QAccessible::TextBoundaryType kind)
             const auto at = static_cast<int>(finder.toNextBoundary());
             if (at <= cuts.back() || at > length)
                 break;
-            // A word, or the gap between two words, is one piece; a run of punctuation is not cut up.
-            const auto edge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
-            if (kind != QAccessible::WordBoundary || (finder.boundaryReasons() & edge))
+            // A word runs from its start to the start of the next one, the gap after it included, as
+            // screen readers move by words; a gap before the first word is a piece of its own.
+            if (kind != QAccessible::WordBoundary || (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
                 cut(at);
         }
         break;

@@ -42,15 +42,18 @@ TEST(TextPieces, EveryQuestionHasAnAnswerInsideTheText)
         Answer answer;
     };
     const Case cases[] = {
-        // Words and the gaps between them.
-        {"Home net 5G", 0, QAccessible::WordBoundary, At, {"Home", 0, 4}},
-        {"Home net 5G", 4, QAccessible::WordBoundary, At, {" ", 4, 5}},
-        {"Home net 5G", 6, QAccessible::WordBoundary, Before, {" ", 4, 5}},
-        {"Home net 5G", 6, QAccessible::WordBoundary, After, {" ", 8, 9}},
+        // A word with the gap after it; a gap before the first word on its own.
+        {"Home net 5G", 0, QAccessible::WordBoundary, At, {"Home ", 0, 5}},
+        {"Home net 5G", 4, QAccessible::WordBoundary, At, {"Home ", 0, 5}},
+        {"Home net 5G", 6, QAccessible::WordBoundary, Before, {"Home ", 0, 5}},
+        {"Home net 5G", 6, QAccessible::WordBoundary, After, {"5G", 9, 11}},
+        {"  two  spaces", 1, QAccessible::WordBoundary, At, {"  ", 0, 2}},
+        {"  two  spaces", 1, QAccessible::WordBoundary, After, {"two  ", 2, 7}},
+        {"a--b c", 2, QAccessible::WordBoundary, At, {"a--", 0, 3}},
         // At the end, where the toolkit's own answer loops: the last word; nothing after it.
         {"Home net 5G", 11, QAccessible::WordBoundary, At, {"5G", 9, 11}},
         {"Home net 5G", -1, QAccessible::WordBoundary, At, {"5G", 9, 11}},
-        {"Home net 5G", 11, QAccessible::WordBoundary, Before, {" ", 8, 9}},
+        {"Home net 5G", 11, QAccessible::WordBoundary, Before, {"net ", 5, 9}},
         {"Home net 5G", 11, QAccessible::WordBoundary, After, {"", 11, 11}},
         // Numbers joined by dots are one word, an address too.
         {"192.168.4.1", 11, QAccessible::WordBoundary, At, {"192.168.4.1", 0, 11}},
