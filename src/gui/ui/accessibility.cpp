@@ -161,9 +161,9 @@ public:
     }
 };
 
-// A raised panel groups the controls in it. The toolkit
-// reports a plain frame as a top-level window, which screen readers take for an inactive window
-// and whose controls they then do not speak at all.
+// A raised panel groups the controls in it. The toolkit reports a plain frame as a top-level
+// window, which screen readers take for an inactive window and whose controls they then do not
+// speak at all.
 class GroupAccessible : public QAccessibleWidget {
 public:
     explicit GroupAccessible(QWidget* group) : QAccessibleWidget(group, QAccessible::Grouping) {}
