@@ -85,9 +85,11 @@ TEST(TextPieces, EveryQuestionHasAnAnswerInsideTheText)
 
 class AddressAsOneText : public ::testing::Test {
 protected:
+    // Before the field exists: an interface made by the toolkit's own factory is kept for good.
+    static void SetUpTestSuite() { installTextFieldInterfaces(); }
+
     void SetUp() override
     {
-        installTextFieldInterfaces();
         edit.setText(QStringLiteral("192.168.4.1"));
         edit.setAccessibleName(QStringLiteral("Master IP address"));
         edit.show();
