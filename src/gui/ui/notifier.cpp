@@ -84,8 +84,17 @@ bool MessageBoxNotifier::answer(const QString& question)
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     giveRoom(box);
+    m_question = &box;
     box.exec();
+    m_question.clear();
     return box.clickedButton() == yes;
+}
+
+void MessageBoxNotifier::withdraw()
+{
+    // Closed without a button: the answer is not Yes.
+    if (m_question)
+        m_question->done(QDialog::Rejected);
 }
 
 } // namespace kavlo

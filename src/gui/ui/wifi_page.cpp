@@ -235,6 +235,25 @@ SettingValues WifiPage::form() const
     return form;
 }
 
+bool WifiPage::showsSetting(std::uint8_t code) const
+{
+    const std::pair<std::uint8_t, const QWidget*> controls[] = {
+        {ParamWifiName, m_ui->ComboBox_Wi_Fi_name},
+        {ParamWifiPassword, m_ui->Edit_Password},
+        {ParamWifiChannel, m_ui->ComboBox_Wi_Fi_channel},
+        {ParamWifiSecurity, m_ui->ComboBox_Security_WI_FI},
+        {ParamSlaveNumber, m_ui->ComboBox_Number_Slave},
+        {ParamSlaveIpMode, m_ui->ComboBox_IP_Slave},
+        {ParamSlaveAddress, m_ui->JvIPAddress_IP_Slave},
+        {ParamMasterAddress, m_ui->JvIPAddress_IP_Master},
+        {ParamGatewayAddress, m_ui->JvGateway},
+    };
+    for (const auto& [setting, control] : controls)
+        if (setting == code)
+            return control->isVisibleTo(this);
+    return false;
+}
+
 std::string WifiPage::nameBytesToSend() const
 {
     // While a search waits for its first name the field shows a waiting text, never a name.
