@@ -81,6 +81,13 @@ void WifiPage::applyLanguage(int languageIndex, bool unitSelected)
                  {m_ui->Button_Apply_Save_Wi_Fi, 310},
                  {m_ui->Label_Gateway, 630}},
                 languageIndex);
+    // A list of words shows each word as the table words it in the language ("OPEN", "Static").
+    for (const auto& [list, code] : {std::pair{m_ui->ComboBox_Security_WI_FI, ParamWifiSecurity},
+                                     std::pair{m_ui->ComboBox_IP_Slave, ParamSlaveIpMode}}) {
+        const auto& words = settingRow(code).words;
+        for (int i = 0; i < list->count() && i < static_cast<int>(words.size()); ++i)
+            list->setItemText(i, textIn(words[static_cast<std::size_t>(i)].captionId, languageIndex));
+    }
     // The search button is narrow: a long caption goes onto two lines.
     m_ui->Button_Search_Wi_Fi->setText(wrapToWidth(textIn(120, languageIndex), m_ui->Button_Search_Wi_Fi,
                                                    m_ui->Button_Search_Wi_Fi->width() - 6));

@@ -142,10 +142,11 @@ TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
         bool editable;
     };
     const Case cases[] = {
-        {"ComboBox_Security_WI_FI", {"OPEN", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"}, 3, false},
+        // In Norwegian, the window's language here.
+        {"ComboBox_Security_WI_FI", {"Åpen", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"}, 3, false},
         {"ComboBox_Wi_Fi_channel", numbers(1, 13), 10, false},
         {"ComboBox_Number_Slave", numbers(1, 32), 0, false},
-        {"ComboBox_IP_Slave", {"DHCP", "Static"}, 0, false},
+        {"ComboBox_IP_Slave", {"DHCP", "Statisk"}, 0, false},
         {"ComboBox_Language",
          {"РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"}, 7, false},
         {"ComboBox_Choose_device", {}, -1, false},
