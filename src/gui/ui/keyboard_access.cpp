@@ -19,6 +19,7 @@
 #include <QRegion>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -252,6 +253,16 @@ KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     setBuddies();
     setFocusOrder();
     findKeyedControls();
+    for (QRadioButton* radio : window->findChildren<QRadioButton*>()) {
+        if (!radio->autoExclusive())
+            continue;
+        connect(radio, &QAbstractButton::toggled, this, [this, radio](bool checked) {
+            if (checked)
+                followCheck(radio);
+        });
+        if (radio->isChecked())
+            followCheck(radio);
+    }
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() && label->font().underline())
             new HeadingKeyMark(label);
@@ -425,6 +436,26 @@ bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
         return false;
     switchPage(step);
     return true;
+}
+
+// A group of radio buttons is one stop for Tab, at the button that is checked, however it came to
+// be checked (a unit's report checks one from code). Tab passes over the others, so it never
+// enters the group at a button it would leave at once: a screen reader is told of the button the
+// keyboard comes to last, and would name the one left behind. A check made from code while the
+// keyboard is on another button of the group takes the keyboard with it, as a click does.
+void KeyboardAccess::followCheck(QRadioButton* checked)
+{
+    const auto group = checked->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (QRadioButton* radio : group)
+        if (radio->autoExclusive())
+            radio->setFocusPolicy(radio == checked ? Qt::FocusPolicy(radio->focusPolicy() | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(radio->focusPolicy() & ~Qt::TabFocus));
+    // After the event that checked it: an arrow key checks the next button before it moves there.
+    QTimer::singleShot(0, checked, [checked, group] {
+        QWidget* focus = QApplication::focusWidget();
+        if (checked->isChecked() && focus != checked && group.contains(focus))
+            checked->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // A group of radio buttons is one stop for Tab, at the button that is checked, as the arrow keys

@@ -129,6 +129,61 @@ TEST(Keyboard, TabReachesEveryShownControlInTheFormsOrder)
     }
 }
 
+// The controls that took the keyboard, in order: a screen reader is told of each as it takes it
+// (the last it is told of is the one it names).
+struct FocusEvents {
+    FocusEvents()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, &context,
+                         [this](QWidget*, QWidget* now) { seen.push_back(now); });
+    }
+    QObject context;
+    std::vector<QWidget*> seen;
+};
+
+// A radio button checked from code (a unit's report) is the one Tab and screen readers come to:
+// the keyboard never passes through the other button of its group, whose name a screen reader
+// would then speak while the keyboard is on the checked one; and a check from code while the
+// keyboard is on the other button takes the keyboard with it.
+TEST(Keyboard, ARadioGroupCheckedFromCodeIsEnteredAtItsCheckedButton)
+{
+    struct Case {
+        const char* checked;
+        const char* other;
+        const char* beside; // the stop after the group
+    };
+    const Case cases[] = {
+        {"RadioButton_slave", "RadioButton_master", "RadioButton_without_router"},
+        {"RadioButton_with_router", "RadioButton_without_router", "ComboBox_Choose_device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        ShownForm h;
+        auto* checked = h.find<QRadioButton>(c.checked);
+        auto* other = h.find<QRadioButton>(c.other);
+        {
+            FocusEvents events;
+            checked->setChecked(true);
+            QCoreApplication::processEvents();
+            h.find<QWidget>(c.beside)->setFocus(Qt::OtherFocusReason);
+            events.seen.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), checked);
+            ASSERT_FALSE(events.seen.empty());
+            EXPECT_EQ(events.seen.back(), checked);
+            EXPECT_EQ(std::count(events.seen.begin(), events.seen.end(), other), 0);
+        }
+        {
+            FocusEvents events;
+            other->setChecked(true);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), other) << "the keyboard stays behind";
+            ASSERT_FALSE(events.seen.empty());
+            EXPECT_EQ(events.seen.back(), other);
+        }
+    }
+}
+
 TEST(Keyboard, ThePasswordEyeIsAButtonOfTheKeyboardWithATooltipInTheLanguage)
 {
     for (int language : {kEnglish, 0, 2}) {
