@@ -75,6 +75,9 @@ std::string_view text(int id, int languageIndex);
 std::string humidityReadout(int percent, int languageIndex); // "70 %RH"
 std::string voltageReadout(int percent);                     // "50 %"
 std::string filterTimerText(std::uint32_t seconds, int languageIndex);
+// A count of seconds as a screen reader speaks it, in whole words: hours and minutes, or with
+// daysAndSeconds days, hours, minutes and seconds ("Days 01, Hours 10, Minutes 17, Seconds 36").
+std::string spokenDuration(std::uint32_t seconds, bool daysAndSeconds, int languageIndex);
 std::string versionCaption(std::string_view programVersion, int languageIndex);
 // 190 in master mode without router, 200 otherwise.
 int passwordCaptionId(bool master, bool withoutRouter);

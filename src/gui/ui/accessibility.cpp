@@ -127,8 +127,10 @@ public:
         case QAccessible::Name:
             return label->accessibleName();
         case QAccessible::Value:
-        case QAccessible::Description:
-            return label->text();
+        case QAccessible::Description: {
+            const QVariant spoken = label->property(kSpokenValue);
+            return spoken.isValid() ? spoken.toString() : label->text();
+        }
         default:
             return QAccessibleWidget::text(kind);
         }
@@ -247,7 +249,16 @@ private:
 // "50 %"), not as the slider's position (14, 10).
 class ThresholdAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit ThresholdAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit ThresholdAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+        // A screen reader speaks a new value as a bare number; the read-out with its unit comes
+        // as the new description, which it speaks for the control that has the keyboard. The
+        // read-out has its new text by now: the page's own handler came first.
+        QObject::connect(slider, &QSlider::valueChanged, slider, [slider] {
+            QAccessibleEvent changed(slider, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        });
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -258,10 +269,8 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        // The unit follows the number a screen reader speaks.
-        if (kind == QAccessible::Description)
-            return shown().unit;
-        if (kind == QAccessible::Value)
+        // The number with its unit follows the bare number a screen reader speaks.
+        if (kind == QAccessible::Description || kind == QAccessible::Value)
             return shown().text;
         return QAccessibleWidget::text(kind);
     }
@@ -338,11 +347,7 @@ public:
         const QVariant language = widget()->window()->property(kSpokenLanguage);
         const int languageIndex = language.isValid() ? language.toInt() : kEnglish;
         const QTime time = field()->time();
-        return QStringLiteral("%1 %2, %3 %4")
-            .arg(fromUtf8(kavlo::text(380, languageIndex)).trimmed())
-            .arg(time.hour(), 2, 10, QLatin1Char('0'))
-            .arg(fromUtf8(kavlo::text(390, languageIndex)).trimmed())
-            .arg(time.minute(), 2, 10, QLatin1Char('0'));
+        return fromUtf8(spokenDuration(static_cast<std::uint32_t>(minutesOf(time) * 60), false, languageIndex));
     }
 
     // Minutes, the field's smallest step.

@@ -38,17 +38,24 @@ constexpr const char* kFocusOrder[] = {
     "ComboBox_IP_Slave", "JvIPAddress_IP_Slave", "Button_Apply_Save_Wi_Fi", "ComboBox_Security_WI_FI",
     "Edit_Password", kRevealButton, "Button_Search_Wi_Fi", "ComboBox_Wi_Fi_name", "ComboBox_Wi_Fi_channel",
     "JvIPAddress_IP_Master", "JvGateway", "ComboBox_Number_Slave",
+    "Panel_Wi_Fi_State_connection", "Panel_Master_State_connection",
     // Fan
     "CheckBox_Available_OFF_device", "Button_Apply_Save_Fan", "TrackBar_Humidity_sensor",
     "JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode", "JvTimeEdit_Timer_party_mode",
     "CheckBox_Humidity_sensor", "CheckBox_External_sensor1", "TrackBar_External_sensor2", "CheckBox_External_sensor2",
     "RadioButton_Supply", "RadioButton_Exhaust", "RadioButton_Exhaust_DUO", "RadioButton_Supply_Exhaust_DUO",
     // Filter
-    "Button_Reset_filter_timer",
+    "Button_Reset_filter_timer", "Label_Timer_filter",
+    // Information
+    "Label_Versio_of_program",
     // top
     "RadioButton_master", "RadioButton_slave", "RadioButton_without_router", "RadioButton_with_router",
     "ComboBox_Choose_device", "Button_Get_current_parameters", "Button_Restore_default_parameters",
     "ComboBox_Language",
+};
+
+constexpr const char* kReadOnlyStops[] = {
+    "Panel_Wi_Fi_State_connection", "Panel_Master_State_connection", "Label_Timer_filter", "Label_Versio_of_program",
 };
 
 // Captions that lead to the control they name.
@@ -309,6 +316,11 @@ void KeyboardAccess::setFocusOrder()
             order << control;
         }
     }
+    // What the unit and the program report, read-only, is a stop of its own at the end of its page,
+    // so that the keyboard alone reaches it and a screen reader reads it.
+    for (const char* name : kReadOnlyStops)
+        if (QWidget* readOut = m_window->findChild<QWidget*>(QLatin1String(name)))
+            readOut->setFocusPolicy(Qt::TabFocus);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // Set once the order stands: the toolkit orders only the controls that Tab reaches.
