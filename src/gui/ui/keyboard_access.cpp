@@ -148,13 +148,17 @@ public:
         QWidget* target = markedControl(focus);
         watch(target);
         QRect area = target->rect();
-        if (auto* tabs = qobject_cast<QTabBar*>(target); tabs && tabs->currentIndex() >= 0)
+        // A tab opens into its page: the ring is open below it, where it would cover the top line
+        // of the page's frame.
+        const auto* tabs = qobject_cast<QTabBar*>(target);
+        if (tabs && tabs->currentIndex() >= 0)
             area = tabs->tabRect(tabs->currentIndex());
         const QRect onWindow(target->mapTo(window, area.topLeft()), area.size());
         const int out = kGap + kWidth;
-        setGeometry(onWindow.adjusted(-out, -out, out, out));
+        const int below = tabs ? 0 : out;
+        setGeometry(onWindow.adjusted(-out, -out, out, below));
         const QRegion whole(rect());
-        setMask(whole.subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        setMask(whole.subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, tabs ? 0 : -kWidth))));
         raise();
         show();
         update();

@@ -559,9 +559,17 @@ TEST(Keyboard, TheFocusMarkRingsEveryKindOfControl)
             {onWindow.center().x(), onWindow.top() - 2},  {onWindow.center().x(), onWindow.bottom() + 2},
             {onWindow.left() - 2, onWindow.center().y()}, {onWindow.right() + 2, onWindow.center().y()},
         };
-        for (const QPoint& point : outside)
-            EXPECT_EQ(image.pixelColor((QPointF(point) * scale).toPoint()), ring)
-                << "at " << point.x() << "," << point.y();
+        // A tab's ring is open below, where the page's frame begins.
+        const bool tab = qobject_cast<QTabBar*>(control) != nullptr;
+        for (const QPoint& point : outside) {
+            if (!tab || point != outside[1]) {
+                EXPECT_EQ(image.pixelColor((QPointF(point) * scale).toPoint()), ring)
+                    << "at " << point.x() << "," << point.y();
+            }
+        }
+        for (int below = 1; tab && below <= 3; ++below)
+            EXPECT_NE(image.pixelColor((QPointF(onWindow.center().x(), onWindow.bottom() + below) * scale).toPoint()), ring)
+                << "the ring covers the page's frame " << below << " below the tab";
         // Gone from a control once it loses the keyboard.
         h.find<QWidget>("Button_Get_current_parameters")->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
