@@ -240,10 +240,13 @@ class Walk:
                 return "it offers no value to speak"
             if value and value not in said:
                 return "its value %r is not spoken" % value
-        if role == pyatspi.ROLE_LABEL:
+        if role == pyatspi.ROLE_TEXT and not node.getState().contains(pyatspi.STATE_EDITABLE):
             # A read-out that the keyboard reaches says what it reads.
-            value = node.description or ""
-            if value and value not in said:
+            text = node.queryText()
+            value = text.getText(0, text.characterCount)
+            # The filter timer counts on while it is spoken: any count, in the same words.
+            shape = re.sub(r"\d+", r"\\d+", re.escape(value))
+            if not value or not re.search(shape, said):
                 return "what it reads, %r, is not spoken" % value
         if role == pyatspi.ROLE_SLIDER:
             # The number and unit of the read-out beside it, not the slider's position.
@@ -338,8 +341,10 @@ class Walk:
         texts = [node.name for node in nodes if node.getRole() == pyatspi.ROLE_LABEL and node.name]
         if not texts:
             self.failures.append("%s: the message box has no text on the bus" % where)
+        # Orca speaks the lines of a text with the spaces it lays them out with.
+        flat = " ".join(said.split())
         for text in texts:
-            if text not in said:
+            if " ".join(text.split()) not in flat:
                 self.failures.append("%s: the message %r is not read; Orca said %r" % (where, text, said))
         button = focused(self.app)
         # On a busy machine Orca may still be on its way to the button when the text has been read.
@@ -380,6 +385,7 @@ def main():
         orca.speech()
         walk = Walk(desktop, orca, app)
         button = pyatspi.ROLE_PUSH_BUTTON
+        began = time.time()
 
         # The user picks the slave role; Receive brings the unit's own master role back, and every
         # page is read as the unit has it.
@@ -439,7 +445,7 @@ def main():
 
         for failure in walk.failures:
             print(failure)
-        print("%d stops heard, %d faults" % (walk.stops, len(walk.failures)))
+        print("%d stops heard in %.0f s, %d faults" % (walk.stops, time.time() - began, len(walk.failures)))
         return 1 if walk.failures else 0
     except RuntimeError:
         for failure in walk.failures:
