@@ -3,6 +3,8 @@
 #include "support/form_harness.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,6 +255,35 @@ TEST(ScreenReader, ListsSlidersAndTimersGiveTheValueTheyShow)
     EXPECT_EQ(accessible(filter, QAccessible::Value), QStringLiteral("Dagar 00, Timmar 00, Minuter 00, Sekunder 00"));
     h.form->showLanguage(kEnglish);
     EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Hours 01, Minutes 30"));
+}
+
+// A screen reader speaks a slider's new value as a bare number: a value the user sets is said
+// again with its unit, as a notice of the status bar; one a unit reports is not.
+TEST(ScreenReader, AThresholdTheUserMovesIsSaidWithItsUnit)
+{
+    FormHarness h(4);
+    h.form->show();
+    QApplication::setActiveWindow(h.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));
+    h.find<QTabWidget>("PageControl")->setCurrentWidget(h.find<QWidget>("Fan"));
+    auto* slider = h.find<QSlider>("TrackBar_Humidity_sensor");
+    const auto said = [&h] {
+        QCoreApplication::processEvents();
+        auto* notice = h.form->findChild<QLabel*>(QStringLiteral("Label_Spoken_change"));
+        return notice ? accessible(notice, QAccessible::Name) : QString();
+    };
+    slider->setValue(12);
+    EXPECT_TRUE(said().isEmpty()) << "said while the keyboard is elsewhere";
+    slider->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(said(), QStringLiteral("65 %RF"));
+    auto* notice = h.form->findChild<QLabel*>(QStringLiteral("Label_Spoken_change"));
+    ASSERT_NE(notice, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(notice);
+    EXPECT_EQ(face->role(), QAccessible::Notification);
+    ASSERT_NE(face->parent(), nullptr);
+    EXPECT_EQ(face->parent()->role(), QAccessible::StatusBar);
+    EXPECT_TRUE(notice->isHidden());
 }
 
 TEST(ScreenReader, AReadOutGivesTheTextItShowsNow)

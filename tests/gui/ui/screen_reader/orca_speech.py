@@ -39,7 +39,7 @@ ATTENTION_WAIT = 20.0
 # Orca starts slowly on a machine busy with a build; it is waited for, not timed.
 START_WAIT = 120.0
 # Orca speaks a stop in a few lines in quick succession; this much quiet ends them.
-SPEECH_QUIET = 0.4
+SPEECH_QUIET = 0.3
 MAX_STOPS = 60
 # Orca runs once per user: a second one either ends at once or, told to replace, kills the first.
 # Runs of this test on one machine take turns, and never replace an Orca they did not start.
@@ -181,10 +181,16 @@ class Walk:
         self.app = app
         self.failures = []
         self.stops = 0
+        # The control the last key checked left the keyboard on; None once another key was pressed.
+        self.last = None
+
+    def key(self, name):
+        self.last = None
+        key(self.desktop, name)
 
     def press(self, name, where):
         """Presses a key and checks what Orca says about the control that has the keyboard then."""
-        before = focused(self.app)
+        before = self.last if self.last is not None else focused(self.app)
         key(self.desktop, name)
         node = focused(self.app)
         # The window takes a moment to move the keyboard; an arrow key may leave it where it was.
@@ -201,6 +207,7 @@ class Walk:
         self.check(node, speech, "%s, %s" % (where, name))
         # Every stop as it was heard, for whoever reads the test's output.
         print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
+        self.last = node
         return node
 
     def check(self, node, speech, where):
@@ -260,7 +267,7 @@ class Walk:
     def changed(self, name, value, where, unit=""):
         """A key that changes the value of the control that has the keyboard: the new value is
         spoken, with its unit where it has one."""
-        key(self.desktop, name)
+        self.key(name)
         heard = self.orca.speech()
         deadline = time.time() + SPEECH_WAIT
         # The unit may come a moment after the number.
@@ -308,17 +315,31 @@ class Walk:
         """Every stop of the Tab key, from the tabs round to the tabs."""
         self.until(is_tabs, where)
 
+    def page_round(self, where):
+        """Every stop of the open page, from the tabs on to the first stop above the tabs (the
+        role), then back to the page's last stop and on to the next page's tabs: the stops above
+        the tabs are the same on every page."""
+        self.until(lambda node: node.getRole() == pyatspi.ROLE_RADIO_BUTTON and node.name in ("Master", "Slave"),
+                   where)
+        self.key("shift+Tab")
+        self.until_focused(lambda node: node.getRole() != pyatspi.ROLE_RADIO_BUTTON or node.name not in ("Master", "Slave"),
+                           "%s, back on the page" % where)
+        self.key("ctrl+Tab")
+        self.until_focused(is_tabs, "%s, on to the next page" % where)
+
     def every_page(self, where):
-        """Every stop of every page, from the tabs of the Wi-Fi page round to them."""
+        """Every stop of every page, from the tabs of the Wi-Fi page round to them; the stops above
+        the tabs once, with the Wi-Fi page."""
         self.until(is_tabs, "%s, on to the tabs" % where)
-        for page in ("Wi-Fi", "Fan", "Filter", "Information"):
-            self.round_trip("%s, %s" % (where, page))
-            self.press("ctrl+Tab", "%s, from the %s page on" % (where, page))
+        self.round_trip("%s, Wi-Fi" % where)
+        self.press("ctrl+Tab", "%s, on to the Fan page" % where)
+        for page in ("Fan", "Filter", "Information"):
+            self.page_round("%s, %s" % (where, page))
 
     def receive(self, number, where):
         """Receive, from the keyboard: the status line says so, whatever has the keyboard."""
         self.until(named(pyatspi.ROLE_PUSH_BUTTON, "Receive current parameters"), "%s, on to Receive" % where)
-        key(self.desktop, "space")
+        self.key("space")
         self.announced("Received the settings of unit %d." % number, "%s, Receive" % where)
 
     def choose(self, choice, arrow, where):
@@ -412,14 +433,15 @@ def main():
         walk.choose("Master", "Down", "Calyx DUO")
         walk.choose("No Wi-Fi router", "Down", "Calyx DUO")
         walk.until(named(pyatspi.ROLE_TEXT, "Name of Wi-Fi (1 - 32 bytes)"), "Calyx DUO, on to the network name")
+        walk.last = None
         subprocess.run(["xdotool", "type", "--delay", "20", "Attic"], env=desktop.env, check=True)
         walk.until(named(button, "Apply/Save"), "Calyx DUO, on to Apply/Save")
         # Its settings were never received: a question first, read in full, on No; Yes writes.
-        key(desktop, "space")
+        walk.key("space")
         walk.message_box("Calyx DUO, Apply/Save asks first")
         walk.until_focused(named(button, "No"), "Calyx DUO, the question starts on No")
         walk.press("shift+Tab", "Calyx DUO, on to Yes")
-        key(desktop, "space")
+        walk.key("space")
         walk.announced("The Wi-Fi settings were written to the unit and read back unchanged.",
                        "Calyx DUO, Apply/Save answered Yes")
         walk.choose("Slave", "Up", "Calyx DUO")
@@ -428,18 +450,18 @@ def main():
 
         # A question before the factory settings come back: read in full, No is the button that
         # has the keyboard, and Enter answers it.
-        key(desktop, "alt+p")
+        walk.key("alt+p")
         walk.message_box("Restore default parameters asks first")
         asked = focused(app)
         if asked is None or asked.name != "No":
             walk.failures.append("the question does not start on No (%s)" % describe(asked))
-        key(desktop, "Return")
+        walk.key("Return")
         # Answered Yes, the factory settings come back, and the status line that says so is spoken
         # while the keyboard is elsewhere.
-        key(desktop, "alt+p")
+        walk.key("alt+p")
         walk.until_focused(named(button, "No"), "Restore default parameters asks again")
         walk.press("shift+Tab", "Restore default parameters, on to Yes")
-        key(desktop, "space")
+        walk.key("space")
         walk.announced("The unit's factory settings were restored; the window shows them.",
                        "Restore default parameters answered Yes")
 
