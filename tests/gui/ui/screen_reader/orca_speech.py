@@ -98,17 +98,16 @@ class Orca:
 
     def speech(self, wait=SPEECH_WAIT, attention=None):
         """What Orca says from now until it has been quiet for a moment; [] if it says nothing.
-        With attention, the name of the control that took the keyboard (or a test of the name Orca
-        turns to), only what Orca says once it has turned to that control counts, and it may take
-        its time to turn (it may speak of the text selected in a field before it speaks the field);
-        a busy machine slows it down."""
+        With attention, the name of the control that took the keyboard, only what Orca says once
+        it has turned to that control counts, and it may take its time to turn (it may speak of the
+        text selected in a field before it speaks the field); a busy machine slows it down."""
         heard = []
         turned = attention is None
         deadline = time.time() + (ATTENTION_WAIT if attention is not None else wait)
         quiet_from = None
         while time.time() < deadline:
             for kind, value in self._new_entries():
-                if kind == "locus" and (attention(value) if callable(attention) else value == attention):
+                if kind == "locus" and value == attention:
                     turned = True
                 elif kind == "speech":
                     heard.append(value)
@@ -191,13 +190,20 @@ class Walk:
 
     def press(self, name, where):
         """Presses a key and checks what Orca says about the control that has the keyboard then."""
-        # Orca is heard once it has turned away from the control the keyboard was on, and the
-        # window is asked where the keyboard is once Orca has spoken: asking the bus is slow on a
-        # busy machine, and the window's word has settled by then.
-        left = self.last.name if self.last is not None else None
+        before = self.last if self.last is not None else focused(self.app)
         key(self.desktop, name)
-        speech = self.orca.speech(attention=lambda turned_to: turned_to != left)
         node = focused(self.app)
+        # The window takes a moment to move the keyboard; an arrow key may leave it where it was.
+        deadline = time.time() + 1.0
+        while node == before and time.time() < deadline:
+            time.sleep(0.05)
+            node = focused(self.app)
+        speech = self.orca.speech(attention=node.name if node is not None and node != before else None)
+        # On a busy machine the bus may still report the control the keyboard left; once Orca has
+        # spoken, the window's word on where the keyboard is has settled.
+        settled = focused(self.app)
+        if settled is not None and settled != node and settled != before:
+            node = settled
         self.check(node, speech, "%s, %s" % (where, name))
         # Every stop as it was heard, for whoever reads the test's output.
         print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
