@@ -47,8 +47,10 @@ if(TARGET kavlo-rx4-demo)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh atspi_text_boundaries.py
                    -- $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(ScreenReader.AtspiTextBoundariesAlwaysAnswer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-  # Orca itself, under a window manager: every Tab stop of every page in both roles, both
-  # connection types and both models spoken with its name and role, and a message box read whole.
+  # Orca itself, under a window manager: every Tab stop of every page in both roles, each brought
+  # in by Receive after the user picked the other, spoken with the name and role of the control
+  # that has the keyboard; changed values with their unit, questions read whole, Receive and the
+  # other operations said on the status line.
   add_test(NAME ScreenReader.OrcaSpeaksEveryStopOfTheKeyboard
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/ui/screen_reader/private_session.sh orca_speech.py
                    openbox orca xdotool -- $<TARGET_FILE:kavlo-rx4-demo>)

@@ -171,7 +171,7 @@ TEST_F(Faults, EachEndsInItsClearErrorWithNothingHalfSentAndNoFileDamaged)
                           kExitNoUnit, "did not take", Wire::CutByTheUnit, {}});
     }
     faults.push_back({"a unit that stalls in set", {"set", "wifi_channel=5"}, [this] { stallsAfterTheFirstWrite(); },
-                      kExitNoUnit, "unit 1: The unit did not take a report within 2 seconds", Wire::CutByTheUnit, {}});
+                      kExitNoUnit, "unit 1: The unit did not accept the data within 2 seconds", Wire::CutByTheUnit, {}});
     faults.push_back({"every write fails in show", {"show"}, [this] { unit.faults().refuseWrites = true; }, kExitNoUnit,
                       "did not take", Wire::NoWrite, {}});
     faults.push_back({"a unit that never reports its filter timer",

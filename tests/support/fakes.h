@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     QStringList questions;
     std::deque<bool> answers;
     bool defaultAnswer = true;
+    // Runs while a question is open, as the bus goes on behind a box.
+    std::function<void()> whileAsked;
+    // Questions closed by the window before they were answered.
+    int withdrawn = 0;
 
 private:
     void deliver(const QString& text, MessageKind kind) override
@@ -37,12 +42,18 @@ private:
     bool answer(const QString& question) override
     {
         questions << question;
+        const int withdrawnBefore = withdrawn;
+        if (whileAsked)
+            whileAsked();
+        if (withdrawn != withdrawnBefore)
+            return false;
         if (answers.empty())
             return defaultAnswer;
         const bool given = answers.front();
         answers.pop_front();
         return given;
     }
+    void withdraw() override { ++withdrawn; }
 };
 
 // Pauses take no time and are kept in order; timer ticks wait until a test fires them (most tests

@@ -1,5 +1,7 @@
 #include "core/i18n/text_table.h"
 
+#include <vector>
+
 namespace kavlo {
 namespace {
 
@@ -39,6 +41,29 @@ std::string filterTimerText(std::uint32_t seconds, int languageIndex)
     caption += text(400, languageIndex);
     caption += twoDigits(seconds % 60);
     return caption;
+}
+
+// "Hours 01, Minutes 30": whole words, since a screen reader spells out a short form ("Std.:").
+std::string spokenDuration(std::uint32_t seconds, bool daysAndSeconds, int languageIndex)
+{
+    struct Part {
+        int wordId;
+        std::uint32_t value;
+    };
+    std::vector<Part> parts;
+    if (daysAndSeconds)
+        parts.push_back({kSpokenDays, seconds / 86400});
+    parts.push_back({kSpokenHours, daysAndSeconds ? (seconds / 3600) % 24 : seconds / 3600});
+    parts.push_back({kSpokenMinutes, (seconds / 60) % 60});
+    if (daysAndSeconds)
+        parts.push_back({kSpokenSeconds, seconds % 60});
+    std::string spoken;
+    for (const Part& part : parts) {
+        if (!spoken.empty())
+            spoken += ", ";
+        spoken += std::string(text(part.wordId, languageIndex)) + " " + twoDigits(part.value);
+    }
+    return spoken;
 }
 
 std::string versionCaption(std::string_view programVersion, int languageIndex)

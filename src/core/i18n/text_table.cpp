@@ -637,7 +637,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "對Wi-Fi的名稱長度必須是1 - 32個字節（A-Z以外的字母每個佔2 - 4個字節）",
     "Довжина імені Wi-Fi повинна бути 1 - 32 байти (літери, крім A-Z, займають 2 - 4 байти)",
     "Der WLAN-Name muss 1 - 32 Byte lang sein (Buchstaben außer A-Z belegen je 2 - 4 Byte)",
-    "Længden af \u200B\u200Bnavnet på Wi-Fi skal være 1 - 32 byte (bogstaver uden for A-Z fylder 2 - 4 byte hver)",
+    "Længden af navnet på Wi-Fi skal være 1 - 32 byte (bogstaver uden for A-Z fylder 2 - 4 byte hver)",
     "Długość nazwy sieci Wi-Fi ma stanowić 1 - 32 bajty (litery spoza A-Z zajmują po 2 - 4 bajty)",
     "Lengden på Wi-Fi-navn må være 1-32 byte (bokstaver utenfor A-Z tar 2-4 byte hver)",
     "Wi-Fi-namn måste vara 1-32 byte långt (bokstäver utanför A-Z tar 2-4 byte vardera)",
@@ -648,8 +648,8 @@ const std::array<const char*, kTextCount> TextTable{{
     "密碼必須為8 - 60個字符，且不超過60個字節（A-Z以外的字母每個佔2 - 4個字節）",
     "Довжина пароля повинна бути 8 - 60 символів і не більше 60 байтів (літери, крім A-Z, займають 2 - 4 байти)",
     "Passwortlänge mind. 8 bis max. 60 Zeichen, höchstens 60 Byte (Buchstaben außer A-Z belegen je 2 - 4 Byte)",
-    "Længden af \u200B\u200Badgangskode skal være 8 - 60 tegn og højst 60 byte (bogstaver uden for A-Z fylder 2 - 4 byte hver)",
-    "Długość hasła ma stanowić 8 - 60 symboli, najwyżej 60 bajtów (litery spoza A-Z zajmują po 2 - 4 bajty)",
+    "Længden af adgangskode skal være 8 - 60 tegn og højst 60 byte (bogstaver uden for A-Z fylder 2 - 4 byte hver)",
+    "Długość hasła ma stanowić 8 - 60 znaków, najwyżej 60 bajtów (litery spoza A-Z zajmują po 2 - 4 bajty)",
     "Lengden på passord må være 8-60 tegn og høyst 60 byte (bokstaver utenfor A-Z tar 2-4 byte hver)",
     "Lösenord måste vara 8-60 tecken långt och högst 60 byte (bokstäver utanför A-Z tar 2-4 byte vardera)",
     "Salasanassa on oltava 8–60 merkkiä ja enintään 60 tavua (muut kuin A–Z-kirjaimet vievät kukin 2–4 tavua)",
@@ -941,7 +941,7 @@ const std::array<const char*, kTextCount> TextTable{{
     "The Wi-Fi network name and password cannot hold control characters (a line end, a tab, ESC, "
     "...).",
     "Wi-Fi网络名称和密码不能包含控制字符（换行符、制表符、ESC等）。",
-    "Назва мережі Wi-Fi і пароль не можуть містити керівних символів (кінець рядка, табуляцію, "
+    "Назва мережі Wi-Fi і пароль не можуть містити керувальних символів (кінець рядка, табуляцію, "
     "ESC тощо).",
     "WLAN-Name und WLAN-Passwort dürfen keine Steuerzeichen enthalten (Zeilenumbruch, Tabulator, "
     "ESC usw.).",
@@ -1121,25 +1121,135 @@ const std::array<const char*, kTextCount> TextTable{{
     "Återställningen skickades, men enheten svarade inte när filtertimern lästes tillbaka.",
     "Nollaus lähetettiin, mutta laite ei vastannut, kun suodatinajastin luettiin takaisin.",
     // 960
-    "Устройство не приняло отчёт в течение 2 секунд, поэтому остальное не было отправлено. "
+    "Устройство не приняло данные в течение 2 секунд, поэтому остальное не было отправлено. "
     "Проверьте кабель или отключите устройство и подключите его снова.",
-    "The unit did not take a report within 2 seconds, so the rest was not sent. Check its cable, "
+    "The unit did not accept the data within 2 seconds, so the rest was not sent. Check its cable, "
     "or unplug it and plug it in again.",
-    "设备在2秒内没有接收报告，因此其余内容未发送。请检查电缆，或拔下设备后重新插入。",
-    "Пристрій не прийняв звіт протягом 2 секунд, тому решту не надіслано. Перевірте кабель або "
+    "设备在2秒内没有接收数据，因此其余内容未发送。请检查电缆，或拔下设备后重新插入。",
+    "Пристрій не прийняв дані протягом 2 секунд, тому решту не надіслано. Перевірте кабель або "
     "від'єднайте пристрій і під'єднайте його знову.",
-    "Das Gerät hat einen Bericht nicht innerhalb von 2 Sekunden angenommen, daher wurde der Rest "
+    "Das Gerät hat die Daten nicht innerhalb von 2 Sekunden angenommen, daher wurde der Rest "
     "nicht gesendet. Prüfen Sie das Kabel, oder ziehen Sie das Gerät ab und schließen Sie es wieder an.",
-    "Enheden modtog ikke en rapport inden for 2 sekunder, så resten blev ikke sendt. Kontrollér "
+    "Enheden modtog ikke dataene inden for 2 sekunder, så resten blev ikke sendt. Kontrollér "
     "kablet, eller tag enheden ud, og sæt den i igen.",
-    "Urządzenie nie przyjęło raportu w ciągu 2 sekund, więc reszta nie została wysłana. Sprawdź "
+    "Urządzenie nie przyjęło danych w ciągu 2 sekund, więc reszta nie została wysłana. Sprawdź "
     "kabel albo odłącz urządzenie i podłącz je ponownie.",
-    "Enheten tok ikke imot en rapport innen 2 sekunder, så resten ble ikke sendt. Sjekk kabelen, "
+    "Enheten tok ikke imot dataene innen 2 sekunder, så resten ble ikke sendt. Sjekk kabelen, "
     "eller koble enheten fra og til igjen.",
-    "Enheten tog inte emot en rapport inom 2 sekunder, så resten skickades inte. Kontrollera "
+    "Enheten tog inte emot data inom 2 sekunder, så resten skickades inte. Kontrollera "
     "kabeln, eller koppla ur enheten och anslut den igen.",
-    "Laite ei ottanut raporttia vastaan 2 sekunnissa, joten loput jäivät lähettämättä. Tarkista "
+    "Laite ei ottanut tietoja vastaan 2 sekunnissa, joten loput jäivät lähettämättä. Tarkista "
     "kaapeli tai irrota laite ja kytke se uudelleen.",
+    // 970
+    "Получены настройки устройства %1.",
+    "Received the settings of unit %1.",
+    "已读取设备 %1 的设置。",
+    "Отримано налаштування пристрою %1.",
+    "Die Einstellungen von Gerät %1 wurden abgerufen.",
+    "Indstillingerne for enhed %1 er hentet.",
+    "Pobrano ustawienia urządzenia %1.",
+    "Innstillingene til enhet %1 er hentet.",
+    "Inställningarna för enhet %1 har hämtats.",
+    "Laitteen %1 asetukset haettiin.",
+    // 980
+    "Устройство %1 прислало не все настройки; окно может показывать старые значения.",
+    "Unit %1 did not send all of its settings; the window may still show old values.",
+    "设备 %1 没有发送全部设置；窗口中可能仍是旧的值。",
+    "Пристрій %1 надіслав не всі налаштування; вікно може показувати старі значення.",
+    "Gerät %1 hat nicht alle Einstellungen gesendet; das Fenster zeigt womöglich noch alte Werte.",
+    "Enhed %1 sendte ikke alle sine indstillinger; vinduet viser måske stadig gamle værdier.",
+    "Urządzenie %1 nie przesłało wszystkich ustawień; okno może pokazywać stare wartości.",
+    "Enhet %1 sendte ikke alle innstillingene sine; vinduet kan fortsatt vise gamle verdier.",
+    "Enhet %1 skickade inte alla sina inställningar; fönstret kan fortfarande visa gamla värden.",
+    "Laite %1 ei lähettänyt kaikkia asetuksiaan; ikkunassa voi yhä olla vanhoja arvoja.",
+    // 990
+    "Устройство %1 подключено.",
+    "Unit %1 was plugged in.",
+    "设备 %1 已接入。",
+    "Пристрій %1 під'єднано.",
+    "Gerät %1 wurde angeschlossen.",
+    "Enhed %1 er sat i.",
+    "Podłączono urządzenie %1.",
+    "Enhet %1 er koblet til.",
+    "Enhet %1 har anslutits.",
+    "Laite %1 kytkettiin.",
+    // 1000
+    "Устройство %1 отключено.",
+    "Unit %1 was unplugged.",
+    "设备 %1 已拔出。",
+    "Пристрій %1 від'єднано.",
+    "Gerät %1 wurde abgezogen.",
+    "Enhed %1 er taget ud.",
+    "Odłączono urządzenie %1.",
+    "Enhet %1 er koblet fra.",
+    "Enhet %1 har kopplats ur.",
+    "Laite %1 irrotettiin.",
+    // 1010
+    "Устройство %1 отключено, поэтому вопрос о нём закрыт; ничего не отправлено.",
+    "Unit %1 was unplugged, so the question about it was closed; nothing was sent.",
+    "设备 %1 已拔出，因此关于它的提问已关闭；没有发送任何内容。",
+    "Пристрій %1 від'єднано, тому запитання про нього закрито; нічого не надіслано.",
+    "Gerät %1 wurde abgezogen, daher wurde die Frage dazu geschlossen; es wurde nichts gesendet.",
+    "Enhed %1 blev taget ud, så spørgsmålet om den blev lukket; intet blev sendt.",
+    "Odłączono urządzenie %1, więc pytanie o nie zostało zamknięte; nic nie wysłano.",
+    "Enhet %1 ble koblet fra, så spørsmålet om den ble lukket; ingenting ble sendt.",
+    "Enhet %1 kopplades ur, så frågan om den stängdes; inget skickades.",
+    "Laite %1 irrotettiin, joten sitä koskeva kysymys suljettiin; mitään ei lähetetty.",
+    // 1020
+    "Устройство, о котором был вопрос, больше не подключено; ничего не отправлено.",
+    "The unit the question was about is no longer connected; nothing was sent.",
+    "提问所涉及的设备已不再连接；没有发送任何内容。",
+    "Пристрій, про який було запитання, більше не під'єднано; нічого не надіслано.",
+    "Das Gerät, um das es in der Frage ging, ist nicht mehr angeschlossen; es wurde nichts gesendet.",
+    "Enheden, som spørgsmålet gjaldt, er ikke længere tilsluttet; intet blev sendt.",
+    "Urządzenie, którego dotyczyło pytanie, nie jest już podłączone; nic nie wysłano.",
+    "Enheten spørsmålet gjaldt, er ikke lenger koblet til; ingenting ble sendt.",
+    "Enheten som frågan gällde är inte längre ansluten; inget skickades.",
+    "Laite, jota kysymys koski, ei ole enää kytkettynä; mitään ei lähetetty.",
+    // 1030
+    "Дни",
+    "Days",
+    "天",
+    "Дні",
+    "Tage",
+    "Dage",
+    "Dni",
+    "Dager",
+    "Dagar",
+    "Päivät",
+    // 1040
+    "Часы",
+    "Hours",
+    "小时",
+    "Години",
+    "Stunden",
+    "Timer",
+    "Godziny",
+    "Timer",
+    "Timmar",
+    "Tunnit",
+    // 1050
+    "Минуты",
+    "Minutes",
+    "分钟",
+    "Хвилини",
+    "Minuten",
+    "Minutter",
+    "Minuty",
+    "Minutter",
+    "Minuter",
+    "Minuutit",
+    // 1060
+    "Секунды",
+    "Seconds",
+    "秒",
+    "Секунди",
+    "Sekunden",
+    "Sekunder",
+    "Sekundy",
+    "Sekunder",
+    "Sekunder",
+    "Sekunnit",
 }};
 
 } // namespace kavlo

@@ -44,8 +44,20 @@ inline constexpr int kStatusFilterReset = 920;
 inline constexpr int kStatusRestored = 930;
 inline constexpr int kStatusFilterNotReset = 940;    // the filter timer reads back its old count
 inline constexpr int kStatusFilterNotReadBack = 950; // the unit did not answer the timer's read back
-inline constexpr int kMessageWriteTimedOut = 960;    // the unit held a written report past the limit
-inline constexpr int kMessageCount = 97;
+inline constexpr int kMessageWriteTimedOut = 960;    // the unit did not take what was written within the limit
+// The status line: %1 is the unit's number in the device list.
+inline constexpr int kStatusReceived = 970;          // the read chain brought every setting
+inline constexpr int kStatusNotReceived = 980;       // ... or ended without them all
+inline constexpr int kStatusUnitPlugged = 990;
+inline constexpr int kStatusUnitUnplugged = 1000;
+inline constexpr int kStatusQuestionWithdrawn = 1010; // a question closed because its unit went
+inline constexpr int kStatusAnsweredUnitGone = 1020;  // Yes came for a unit that is gone
+// Whole words for a screen reader, where the window shows short forms with colons (380 to 400).
+inline constexpr int kSpokenDays = 1030;
+inline constexpr int kSpokenHours = 1040;
+inline constexpr int kSpokenMinutes = 1050;
+inline constexpr int kSpokenSeconds = 1060;
+inline constexpr int kMessageCount = 107;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).
@@ -63,6 +75,9 @@ std::string_view text(int id, int languageIndex);
 std::string humidityReadout(int percent, int languageIndex); // "70 %RH"
 std::string voltageReadout(int percent);                     // "50 %"
 std::string filterTimerText(std::uint32_t seconds, int languageIndex);
+// A count of seconds as a screen reader speaks it, in whole words: hours and minutes, or with
+// daysAndSeconds days, hours, minutes and seconds ("Days 01, Hours 10, Minutes 17, Seconds 36").
+std::string spokenDuration(std::uint32_t seconds, bool daysAndSeconds, int languageIndex);
 std::string versionCaption(std::string_view programVersion, int languageIndex);
 // 190 in master mode without router, 200 otherwise.
 int passwordCaptionId(bool master, bool withoutRouter);

@@ -128,24 +128,57 @@ public:
     }
 };
 
-// A label that shows a value: its name says what the value is, and its text is the value.
-class ReadOutAccessible : public QAccessibleWidget {
+// A label that shows a value: its name says what the value is, and its text is the value. One the
+// keyboard reaches is a read-only field, which screen readers speak with its text; they speak a
+// plain label by its name alone.
+class ReadOutAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
     explicit ReadOutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::Role role() const override
+    {
+        return reached() ? QAccessible::EditableText : QAccessible::StaticText;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
     QString text(QAccessible::Text kind) const override
     {
-        const auto* label = static_cast<const QLabel*>(widget());
         switch (kind) {
         case QAccessible::Name:
-            return label->accessibleName();
+            return widget()->accessibleName();
         case QAccessible::Value:
+            return spokenText();
         case QAccessible::Description:
-            return label->text();
+            // A field speaks its text already.
+            return reached() ? QString() : spokenText();
         default:
             return QAccessibleWidget::text(kind);
         }
     }
+    using ReadOnlyText::text;
+
+    QString spokenText() const override
+    {
+        const auto* label = static_cast<const QLabel*>(widget());
+        const QVariant spoken = label->property(kSpokenValue);
+        return spoken.isValid() ? spoken.toString() : label->text();
+    }
+
+private:
+    bool reached() const { return (widget()->focusPolicy() & Qt::TabFocus) != 0; }
 };
 
 // What the window just did, in the status bar. Screen readers speak a notification when it is
@@ -256,11 +289,26 @@ private:
 
 };
 
+void sayInStatusBar(QWidget* window, const QString& words);
+
 // A threshold slider speaks its value as its read-out shows it, in the setting's unit ("70 %RH",
 // "50 %"), not as the slider's position (14, 10).
 class ThresholdAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit ThresholdAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit ThresholdAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+        // A screen reader speaks a new value as a bare number, and this toolkit's bridge gives it
+        // no text of a value or a changed description to speak instead. A value the user set is
+        // said again with its unit as a notice of the window's status bar, as the status line's
+        // are, once the page has put the new value in the read-out.
+        QObject::connect(
+            slider, &QSlider::valueChanged, slider,
+            [this, slider] {
+                if (slider->hasFocus())
+                    sayInStatusBar(slider->window(), shown().text);
+            },
+            Qt::QueuedConnection);
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -271,10 +319,8 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        // The unit follows the number a screen reader speaks.
-        if (kind == QAccessible::Description)
-            return shown().unit;
-        if (kind == QAccessible::Value)
+        // The number with its unit follows the bare number a screen reader speaks.
+        if (kind == QAccessible::Description || kind == QAccessible::Value)
             return shown().text;
         return QAccessibleWidget::text(kind);
     }
@@ -323,6 +369,29 @@ private:
     }
 };
 
+// A second notice in the status bar, never shown, for what is said of the control that has the
+// keyboard: the status line keeps what the window did.
+void sayInStatusBar(QWidget* window, const QString& words)
+{
+    static const QLatin1String kName("Label_Spoken_change");
+    auto* notice = window->findChild<QLabel*>(kName);
+    if (!notice) {
+        QWidget* bar = nullptr;
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (widget->property("statusBar").toBool())
+                bar = widget;
+        if (!bar)
+            return;
+        notice = new QLabel(bar);
+        notice->setObjectName(kName);
+        notice->setProperty(kNotice, true);
+        notice->setFocusPolicy(Qt::NoFocus);
+        notice->hide();
+    }
+    notice->setAccessibleName(words);
+    announce(notice);
+}
+
 // A timer is one control that speaks its hours and minutes in words of the window's language,
 // not its digits and separator ("01:30") or the toolkit's date value.
 class TimerAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public ReadOnlyText {
@@ -351,11 +420,7 @@ public:
         const QVariant language = widget()->window()->property(kSpokenLanguage);
         const int languageIndex = language.isValid() ? language.toInt() : kEnglish;
         const QTime time = field()->time();
-        return QStringLiteral("%1 %2, %3 %4")
-            .arg(fromUtf8(kavlo::text(380, languageIndex)).trimmed())
-            .arg(time.hour(), 2, 10, QLatin1Char('0'))
-            .arg(fromUtf8(kavlo::text(390, languageIndex)).trimmed())
-            .arg(time.minute(), 2, 10, QLatin1Char('0'));
+        return fromUtf8(spokenDuration(static_cast<std::uint32_t>(minutesOf(time) * 60), false, languageIndex));
     }
 
     // Minutes, the field's smallest step.

@@ -14,6 +14,10 @@ void nameControls(QWidget* window, int languageIndex);
 // time fields. Install before the window's controls exist: an interface, once made, is kept.
 void installScreenReaderInterfaces();
 
+// A read-out whose text is said otherwise than it is shown (short forms spelled out) carries the
+// spoken text in this property.
+inline constexpr char kSpokenValue[] = "spokenValue";
+
 // Tells screen readers that a notice (the status line) says something new, which they then speak
 // whatever control has the keyboard.
 void announce(QWidget* notice);

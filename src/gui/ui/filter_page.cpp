@@ -4,6 +4,7 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
+#include "gui/ui/accessibility.h"
 #include "gui/ui/form_painting.h"
 
 namespace kavlo {
@@ -26,6 +27,7 @@ void FilterPage::applyLanguage(int languageIndex)
 void FilterPage::showFilterTimer(std::uint32_t seconds)
 {
     m_ui->Label_Timer_filter->setText(fromUtf8(filterTimerText(seconds, m_languageIndex)));
+    m_ui->Label_Timer_filter->setProperty(kSpokenValue, fromUtf8(spokenDuration(seconds, true, m_languageIndex)));
 }
 
 bool FilterPage::showUpdate(const FormUpdate& update)

@@ -19,6 +19,7 @@
 #include <QRegion>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -37,17 +38,24 @@ constexpr const char* kFocusOrder[] = {
     "ComboBox_IP_Slave", "JvIPAddress_IP_Slave", "Button_Apply_Save_Wi_Fi", "ComboBox_Security_WI_FI",
     "Edit_Password", kRevealButton, "Button_Search_Wi_Fi", "ComboBox_Wi_Fi_name", "ComboBox_Wi_Fi_channel",
     "JvIPAddress_IP_Master", "JvGateway", "ComboBox_Number_Slave",
+    "Panel_Wi_Fi_State_connection", "Panel_Master_State_connection",
     // Fan
     "CheckBox_Available_OFF_device", "Button_Apply_Save_Fan", "TrackBar_Humidity_sensor",
     "JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode", "JvTimeEdit_Timer_party_mode",
     "CheckBox_Humidity_sensor", "CheckBox_External_sensor1", "TrackBar_External_sensor2", "CheckBox_External_sensor2",
     "RadioButton_Supply", "RadioButton_Exhaust", "RadioButton_Exhaust_DUO", "RadioButton_Supply_Exhaust_DUO",
     // Filter
-    "Button_Reset_filter_timer",
+    "Button_Reset_filter_timer", "Label_Timer_filter",
+    // Information
+    "Label_Versio_of_program",
     // top
     "RadioButton_master", "RadioButton_slave", "RadioButton_without_router", "RadioButton_with_router",
     "ComboBox_Choose_device", "Button_Get_current_parameters", "Button_Restore_default_parameters",
     "ComboBox_Language",
+};
+
+constexpr const char* kReadOnlyStops[] = {
+    "Panel_Wi_Fi_State_connection", "Panel_Master_State_connection", "Label_Timer_filter", "Label_Versio_of_program",
 };
 
 // Captions that lead to the control they name.
@@ -140,13 +148,17 @@ public:
         QWidget* target = markedControl(focus);
         watch(target);
         QRect area = target->rect();
-        if (auto* tabs = qobject_cast<QTabBar*>(target); tabs && tabs->currentIndex() >= 0)
+        // A tab opens into its page: the ring is open below it, where it would cover the top line
+        // of the page's frame.
+        const auto* tabs = qobject_cast<QTabBar*>(target);
+        if (tabs && tabs->currentIndex() >= 0)
             area = tabs->tabRect(tabs->currentIndex());
         const QRect onWindow(target->mapTo(window, area.topLeft()), area.size());
         const int out = kGap + kWidth;
-        setGeometry(onWindow.adjusted(-out, -out, out, out));
+        const int below = tabs ? 0 : out;
+        setGeometry(onWindow.adjusted(-out, -out, out, below));
         const QRegion whole(rect());
-        setMask(whole.subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        setMask(whole.subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, tabs ? 0 : -kWidth))));
         raise();
         show();
         update();
@@ -252,6 +264,16 @@ KeyboardAccess::KeyboardAccess(QWidget* window, QTabWidget* pages)
     setBuddies();
     setFocusOrder();
     findKeyedControls();
+    for (QRadioButton* radio : window->findChildren<QRadioButton*>()) {
+        if (!radio->autoExclusive())
+            continue;
+        connect(radio, &QAbstractButton::toggled, this, [this, radio](bool checked) {
+            if (checked)
+                followCheck(radio);
+        });
+        if (radio->isChecked())
+            followCheck(radio);
+    }
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() && label->font().underline())
             new HeadingKeyMark(label);
@@ -298,6 +320,11 @@ void KeyboardAccess::setFocusOrder()
             order << control;
         }
     }
+    // What the unit and the program report, read-only, is a stop of its own at the end of its page,
+    // so that the keyboard alone reaches it and a screen reader reads it.
+    for (const char* name : kReadOnlyStops)
+        if (QWidget* readOut = m_window->findChild<QWidget*>(QLatin1String(name)))
+            readOut->setFocusPolicy(Qt::TabFocus);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // Set once the order stands: the toolkit orders only the controls that Tab reaches.
@@ -425,6 +452,26 @@ bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
         return false;
     switchPage(step);
     return true;
+}
+
+// A group of radio buttons is one stop for Tab, at the button that is checked, however it came to
+// be checked (a unit's report checks one from code). Tab passes over the others, so it never
+// enters the group at a button it would leave at once: a screen reader is told of the button the
+// keyboard comes to last, and would name the one left behind. A check made from code while the
+// keyboard is on another button of the group takes the keyboard with it, as a click does.
+void KeyboardAccess::followCheck(QRadioButton* checked)
+{
+    const auto group = checked->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (QRadioButton* radio : group)
+        if (radio->autoExclusive())
+            radio->setFocusPolicy(radio == checked ? Qt::FocusPolicy(radio->focusPolicy() | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(radio->focusPolicy() & ~Qt::TabFocus));
+    // After the event that checked it: an arrow key checks the next button before it moves there.
+    QTimer::singleShot(0, checked, [checked, group] {
+        QWidget* focus = QApplication::focusWidget();
+        if (checked->isChecked() && focus != checked && group.contains(focus))
+            checked->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // A group of radio buttons is one stop for Tab, at the button that is checked, as the arrow keys

@@ -46,6 +46,7 @@ private:
     void setBuddies();
     void findKeyedControls();
     void switchPage(int step);
+    void followCheck(QRadioButton* checked);
     void tabIntoGroup(QRadioButton* radio, Qt::FocusReason reason);
     // The next control the Tab key stops at from a control, in either direction, passing over the
     // controls within the part it leaves.

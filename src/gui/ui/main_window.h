@@ -95,7 +95,7 @@ class MainWindow : public QWidget, private SessionListener {
 
     // What was done and waits for the unit to confirm it: an apply read back, a restore read in,
     // a filter reset sent. What the apply wrote of the settings the tab showed.
-    enum class Done : std::uint8_t { WifiApply, FanApply, Restore, FilterReset };
+    enum class Done : std::uint8_t { WifiApply, FanApply, Restore, FilterReset, Receive };
     struct Pending {
         Done done;
         std::uint64_t unit = 0;
@@ -106,12 +106,22 @@ class MainWindow : public QWidget, private SessionListener {
     struct Status {
         int textId = 0;
         std::vector<int> captionIds;
+        int unitNumber = 0; // put in for %1
     };
     // What the window says it did: a text of the table, then the settings it names, by caption.
     void showStatus(int textId, std::vector<int> captionIds = {});
+    // ... or what happened to a unit, by its number in the device list.
+    void showUnitStatus(int textId, int unitNumber);
+    // A unit's number in the device list (from 1), 0 when it is not listed.
+    int unitNumber(std::uint64_t unitId) const;
+    // Says in the status line which units came and went since the list was last shown, and closes
+    // a question about a unit that went.
+    void tellPlugChanges();
     void paintStatus();
     // The rows of a tab's apply that the tab shows now, or that it does not show.
     std::vector<const SettingRow*> rowsOf(SettingTab tab, bool shown) const;
+    // Whether the window shows the control of a setting now.
+    bool showsSetting(const SettingRow& row) const;
     // Before an apply to a unit whose settings the window has not received: what would be
     // overwritten, and whether to go on.
     bool confirmUnreceivedApply(SettingTab tab, std::uint64_t unitId);
@@ -135,6 +145,12 @@ class MainWindow : public QWidget, private SessionListener {
     // The unit whose settings the window shows, read in full since it was listed (0: none).
     std::uint64_t m_receivedUnit = 0;
     std::optional<Pending> m_pending;
+    // The units as the device list last showed them; nothing is said of the first listing.
+    std::vector<std::uint64_t> m_listedUnits;
+    bool m_unitsListed = false;
+    // The unit a question is open about (0: none), and whether it was closed because the unit went.
+    std::uint64_t m_askedUnit = 0;
+    bool m_questionWithdrawn = false;
     // What the status line says, kept apart from its words so that a change of language rewords it.
     Status m_status;
 };

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavlo {
 namespace {
@@ -37,10 +38,9 @@ void MainWindow::unitsChanged()
         describeUnitEntry(static_cast<int>(i));
     }
     // An apply or a restore waiting for a unit that is gone is answered by nothing.
-    if (m_pending && std::ranges::none_of(units, [this](const UnitEntry& unit) { return unit.id == m_pending->unit; })) {
+    if (m_pending && std::ranges::none_of(units, [this](const UnitEntry& unit) { return unit.id == m_pending->unit; }))
         m_pending.reset();
-        showStatus(0);
-    }
+    tellPlugChanges();
     if (!units.empty()) {
         list->setCurrentIndex(m_session.selectedIndex());
         showSelectedUnit();
@@ -67,6 +67,39 @@ void MainWindow::describeUnitEntry(int index)
     QComboBox* list = m_ui->ComboBox_Choose_device;
     list->setItemData(index, description, Qt::ToolTipRole);
     list->setItemData(index, description, Qt::AccessibleDescriptionRole);
+}
+
+void MainWindow::tellPlugChanges()
+{
+    std::vector<std::uint64_t> now;
+    for (const UnitEntry& unit : m_session.units())
+        now.push_back(unit.id);
+    const std::vector<std::uint64_t> before = std::exchange(m_listedUnits, now);
+    if (!std::exchange(m_unitsListed, true))
+        return;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (std::ranges::find(now, before[i]) != now.end())
+            continue;
+        const int number = static_cast<int>(i) + 1;
+        // A question about a unit that is gone has no answer left: it closes, and the line says why.
+        if (before[i] == m_askedUnit && !m_questionWithdrawn) {
+            m_questionWithdrawn = true;
+            showUnitStatus(kStatusQuestionWithdrawn, number);
+            m_services.notifier.withdrawQuestion();
+        } else {
+            showUnitStatus(kStatusUnitUnplugged, number);
+        }
+    }
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (std::ranges::find(before, now[i]) == before.end())
+            showUnitStatus(kStatusUnitPlugged, static_cast<int>(i) + 1);
+}
+
+int MainWindow::unitNumber(std::uint64_t unitId) const
+{
+    const auto& units = m_session.units();
+    const auto found = std::ranges::find_if(units, [unitId](const UnitEntry& unit) { return unit.id == unitId; });
+    return found == units.end() ? 0 : static_cast<int>(found - units.begin()) + 1;
 }
 
 void MainWindow::unitNotAccessible()

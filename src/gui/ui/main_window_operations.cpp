@@ -6,6 +6,8 @@
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
 #include "core/settings/operations.h"
+#include "core/settings/parameter_sink.h"
+#include "core/settings/settings_record.h"
 #include "gui/ui/accessibility.h"
 #include "gui/ui/form_painting.h"
 #include "gui/ui/notifier.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavlo {
 
@@ -37,8 +40,15 @@ void MainWindow::showNoUnit()
 
 void MainWindow::readSettings()
 {
-    if (!m_session.readSettings())
+    const UnitEntry* unit = m_session.selectedUnit();
+    const std::uint64_t id = unit ? unit->id : 0;
+    if (!m_session.readSettings()) {
         showNoUnit();
+        return;
+    }
+    // Said when the last setting has come in, or when the unit stops answering.
+    showStatus(0);
+    awaitDone({Done::Receive, id, {}, {}});
 }
 
 SettingValues MainWindow::formOf(SettingTab tab) const
@@ -86,17 +96,53 @@ QString settingName(const QString& caption)
     return name.trimmed();
 }
 
+// The parameter codes an apply of the form sends, in order, taken from the apply itself.
+std::vector<std::uint8_t> codesWritten(SettingTab tab, const SettingValues& form)
+{
+    struct Recorder final : ParameterSink {
+        std::vector<std::uint8_t> codes;
+        void send(std::uint8_t code, std::string_view) override
+        {
+            if (std::ranges::find(codes, code) == codes.end())
+                codes.push_back(code);
+        }
+        void pause(std::chrono::milliseconds) override {}
+    } recorder;
+    SettingsRecord scratch;
+    if (tab == SettingTab::Wifi)
+        applyWifiSettings(scratch, form, recorder);
+    else
+        applyFanSettings(scratch, form, recorder);
+    return recorder.codes;
+}
+
 } // namespace
+
+bool MainWindow::showsSetting(const SettingRow& row) const
+{
+    // The role and the connection type sit above the tabs, always in view.
+    if (row.code == ParamDeviceMode || row.code == ParamConnectionType)
+        return true;
+    if (row.tab == SettingTab::Wifi)
+        return m_ui->Wi_Fi->showsSetting(row.code);
+    const std::vector<const SettingRow*> shown = rowsOf(row.tab, true);
+    return std::ranges::find(shown, &row) != shown.end();
+}
 
 bool MainWindow::confirmUnreceivedApply(SettingTab tab, std::uint64_t unitId)
 {
     if (unitId == m_receivedUnit)
         return true;
     QString question = textOf(kMessageApplyUnread);
+    // Every setting the apply writes that the window does not show now.
     QStringList hidden;
-    for (const SettingRow* row : rowsOf(tab, false))
+    for (const std::uint8_t code : codesWritten(tab, formOf(tab))) {
+        const SettingRow* row = settingOf(code);
+        if (!row || row->tab != tab || showsSetting(*row))
+            continue;
         if (const QString name = settingName(textOf(row->captionId)); !hidden.contains(name))
             hidden << name;
+    }
     if (!hidden.isEmpty())
         question += QStringLiteral("\n\n") + textOf(kMessageApplyHidden) + QStringLiteral("\n") + hidden.join(QLatin1Char('\n'));
     question += QStringLiteral("\n\n") + textOf(kMessageApplyAnyway);
@@ -107,10 +153,19 @@ bool MainWindow::confirmUnreceivedApply(SettingTab tab, std::uint64_t unitId)
 // about, still selected.
 bool MainWindow::askAbout(std::uint64_t unitId, const QString& question)
 {
-    if (!m_services.notifier.ask(question))
+    m_askedUnit = unitId;
+    m_questionWithdrawn = false;
+    const bool yes = m_services.notifier.ask(question);
+    m_askedUnit = 0;
+    // Closed because the unit went: the status line has said so.
+    if (!yes || std::exchange(m_questionWithdrawn, false))
         return false;
     const UnitEntry* unit = m_session.selectedUnit();
-    return unit && unit->id == unitId;
+    if (unit && unit->id == unitId)
+        return true;
+    if (unitNumber(unitId) == 0)
+        showStatus(kStatusAnsweredUnitGone);
+    return false;
 }
 
 // An apply writes a tab's settings, then reads the unit back: the status line says whether the
@@ -237,6 +292,10 @@ void MainWindow::settingsReceived()
         showStatus(kStatusRestored);
         return;
     }
+    if (done.done == Done::Receive) {
+        showUnitStatus(kStatusReceived, unitNumber(done.unit));
+        return;
+    }
     // The tab as it shows the unit's values now, against what it wrote.
     const SettingTab tab = done.done == Done::WifiApply ? SettingTab::Wifi : SettingTab::Fan;
     const SettingValues now = formOf(tab);
@@ -269,7 +328,9 @@ void MainWindow::idle()
         return;
     const Pending done = std::move(*m_pending);
     m_pending.reset();
-    if (done.done != Done::FilterReset)
+    if (done.done == Done::Receive)
+        showUnitStatus(kStatusNotReceived, unitNumber(done.unit));
+    else if (done.done != Done::FilterReset)
         showStatus(kStatusNotReadBack);
     else if (!done.filterSeconds)
         showStatus(kStatusFilterNotReadBack);
@@ -277,9 +338,16 @@ void MainWindow::idle()
         showStatus(filterTimerWasReset(static_cast<std::uint32_t>(*done.filterSeconds)) ? kStatusFilterReset : kStatusFilterNotReset);
 }
 
+void MainWindow::showUnitStatus(int textId, int unitNumber)
+{
+    m_status = {textId, {}, unitNumber};
+    paintStatus();
+    announce(m_ui->Label_Status);
+}
+
 void MainWindow::showStatus(int textId, std::vector<int> captionIds)
 {
-    m_status = {textId, std::move(captionIds)};
+    m_status = {textId, std::move(captionIds), 0};
     paintStatus();
     // Said aloud as it is done, as a sighted user sees the line change; a cleared line is not.
     if (textId != 0)
@@ -291,6 +359,8 @@ void MainWindow::showStatus(int textId, std::vector<int> captionIds)
 void MainWindow::paintStatus()
 {
     QString full = m_status.textId != 0 ? textOf(m_status.textId) : QString();
+    if (m_status.unitNumber > 0)
+        full = full.arg(m_status.unitNumber);
     QStringList names;
     for (const int id : m_status.captionIds)
         names << settingName(textOf(id));

@@ -40,6 +40,14 @@ protected:
     }
 };
 
+// A box is a window of its own, which takes the application's font, not its window's: it is set
+// to the window's so that the box reads as part of it.
+void takeWindowFont(QMessageBox& box, const QWidget* parent)
+{
+    if (parent)
+        box.setFont(parent->window()->font());
+}
+
 // Room around the text, and a width in which a short message does not look squeezed; a long one
 // still widens the box and wraps.
 void giveRoom(QMessageBox& box)
@@ -65,6 +73,7 @@ void MessageBoxNotifier::deliver(const QString& text, MessageKind kind)
 {
     CentredMessageBox box(iconOf(kind), QStringLiteral("KAVLO RX 4"), text, QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
+    takeWindowFont(box, m_parent);
     // A button of our own: it takes the caption in the program's language, and no icon.
     QPushButton* button = box.addButton(caption(kMessageOk), QMessageBox::AcceptRole);
     box.setDefaultButton(button);
@@ -78,14 +87,24 @@ bool MessageBoxNotifier::answer(const QString& question)
     CentredMessageBox box(QMessageBox::Question, QStringLiteral("KAVLO RX 4"), question, QMessageBox::NoButton,
                           m_parent);
     box.setTextFormat(Qt::PlainText);
+    takeWindowFont(box, m_parent);
     QPushButton* yes = box.addButton(caption(kMessageYes), QMessageBox::YesRole);
     QPushButton* no = box.addButton(caption(kMessageNo), QMessageBox::NoRole);
     // A key pressed without reading, or a box closed, changes nothing.
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     giveRoom(box);
+    m_question = &box;
     box.exec();
+    m_question.clear();
     return box.clickedButton() == yes;
+}
+
+void MessageBoxNotifier::withdraw()
+{
+    // Closed without a button: the answer is not Yes.
+    if (m_question)
+        m_question->done(QDialog::Rejected);
 }
 
 } // namespace kavlo

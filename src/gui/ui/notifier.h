@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -25,10 +27,14 @@ public:
     // No is what Enter, Escape and closing the box answer.
     bool ask(const QString& question) { return answer(question); }
 
+    // Closes the question that is open, as No: what it asked about is gone. Nothing without one.
+    void withdrawQuestion() { withdraw(); }
+
 private:
     virtual void deliver(const QString& text, MessageKind kind) = 0;
     // Where no one can be asked, nothing that cannot be undone goes ahead.
     virtual bool answer(const QString& /*question*/) { return false; }
+    virtual void withdraw() {}
 };
 
 class MessageBoxNotifier final : public Notifier {
@@ -44,11 +50,13 @@ public:
 private:
     void deliver(const QString& text, MessageKind kind) override;
     bool answer(const QString& question) override;
+    void withdraw() override;
     // A caption of the table in the language of the moment.
     QString caption(int id) const;
 
     std::function<int()> m_language;
     QWidget* m_parent = nullptr;
+    QPointer<QMessageBox> m_question;
 };
 
 } // namespace kavlo

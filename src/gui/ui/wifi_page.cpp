@@ -81,6 +81,13 @@ void WifiPage::applyLanguage(int languageIndex, bool unitSelected)
                  {m_ui->Button_Apply_Save_Wi_Fi, 310},
                  {m_ui->Label_Gateway, 630}},
                 languageIndex);
+    // A list of words shows each word as the table words it in the language ("OPEN", "Static").
+    for (const auto& [list, code] : {std::pair{m_ui->ComboBox_Security_WI_FI, ParamWifiSecurity},
+                                     std::pair{m_ui->ComboBox_IP_Slave, ParamSlaveIpMode}}) {
+        const auto& words = settingRow(code).words;
+        for (int i = 0; i < list->count() && i < static_cast<int>(words.size()); ++i)
+            list->setItemText(i, textIn(words[static_cast<std::size_t>(i)].captionId, languageIndex));
+    }
     // The search button is narrow: a long caption goes onto two lines.
     m_ui->Button_Search_Wi_Fi->setText(wrapToWidth(textIn(120, languageIndex), m_ui->Button_Search_Wi_Fi,
                                                    m_ui->Button_Search_Wi_Fi->width() - 6));
@@ -233,6 +240,25 @@ SettingValues WifiPage::form() const
     setAddress(ParamSlaveAddress, m_ui->JvIPAddress_IP_Slave);
     setAddress(ParamGatewayAddress, m_ui->JvGateway);
     return form;
+}
+
+bool WifiPage::showsSetting(std::uint8_t code) const
+{
+    const std::pair<std::uint8_t, const QWidget*> controls[] = {
+        {ParamWifiName, m_ui->ComboBox_Wi_Fi_name},
+        {ParamWifiPassword, m_ui->Edit_Password},
+        {ParamWifiChannel, m_ui->ComboBox_Wi_Fi_channel},
+        {ParamWifiSecurity, m_ui->ComboBox_Security_WI_FI},
+        {ParamSlaveNumber, m_ui->ComboBox_Number_Slave},
+        {ParamSlaveIpMode, m_ui->ComboBox_IP_Slave},
+        {ParamSlaveAddress, m_ui->JvIPAddress_IP_Slave},
+        {ParamMasterAddress, m_ui->JvIPAddress_IP_Master},
+        {ParamGatewayAddress, m_ui->JvGateway},
+    };
+    for (const auto& [setting, control] : controls)
+        if (setting == code)
+            return control->isVisibleTo(this);
+    return false;
 }
 
 std::string WifiPage::nameBytesToSend() const

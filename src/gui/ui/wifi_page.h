@@ -44,6 +44,9 @@ class WifiPage : public QWidget {
     // The page as the apply reads it, in the unit's values; the role and connection type are the
     // window's.
     SettingValues form() const;
+    // Whether the page shows the control of a setting now: not where it or a panel holding it is
+    // hidden. False for a setting that is not the page's.
+    bool showsSetting(std::uint8_t code) const;
 
     // A search: the name field waits for the first name found and gets the typed name back when
     // the search ends without one.

@@ -276,6 +276,65 @@ TEST(TextTable, NameAndPasswordLimitsAreTheSettingTables)
                 << where(id, column);
 }
 
+// The program's own texts as a speaker of each language says them: words of the user's, not of
+// the bus, the words the captions use, and no invisible characters.
+TEST(TextTable, TheProgramsOwnWordsAreTheUsers)
+{
+    struct Word {
+        int id;
+        int column;
+        std::string_view word;
+        bool present;
+    };
+    const Word words[] = {
+        {kMessageControlCharacter, kUk, "керувальних", true},
+        {kMessageControlCharacter, kUk, "керівних", false},
+        // The captions beside the field count the password in "znaków".
+        {580, kPl, "znaków", true},
+        {580, kPl, "symboli", false},
+        {kMessageWriteTimedOut, kRu, "отчёт", false},
+        {kMessageWriteTimedOut, kEn, "report", false},
+        {kMessageWriteTimedOut, kZh, "报告", false},
+        {kMessageWriteTimedOut, kUk, "звіт", false},
+        {kMessageWriteTimedOut, kDe, "Bericht", false},
+        {kMessageWriteTimedOut, kDa, "rapport", false},
+        {kMessageWriteTimedOut, kPl, "raport", false},
+        {kMessageWriteTimedOut, kNo, "rapport", false},
+        {kMessageWriteTimedOut, kSv, "rapport", false},
+        {kMessageWriteTimedOut, kFi, "raport", false},
+        {kMessageWriteTimedOut, kEn, "did not accept the data", true},
+    };
+    for (const Word& w : words)
+        EXPECT_EQ(text(w.id, w.column).find(w.word) != std::string_view::npos, w.present)
+            << where(w.id, w.column) << ": " << w.word;
+    for (int id = 0; id < kMessageCount * 10; id += 10)
+        for (int column = 0; column < kLanguageCount; ++column)
+            EXPECT_EQ(text(id, column).find("\u200B"), std::string_view::npos) << where(id, column);
+}
+
+// The Chinese column mixes scripts only where the units' makers did: their rows (540 to 590) in
+// traditional characters, with what the program added to them, and the program's own texts in
+// simplified ones, as the captions are.
+TEST(TextTable, ChineseKeepsOneScriptPerRow)
+{
+    // Characters that differ between the scripts: traditional, then simplified.
+    constexpr std::string_view kPairs[][2] = {
+        {"設", "设"}, {"備", "备"}, {"個", "个"}, {"對", "对"}, {"稱", "称"}, {"長", "长"}, {"須", "须"},
+        {"節", "节"}, {"為", "为"}, {"請", "请"}, {"選", "选"}, {"擇", "择"}, {"關", "关"}, {"閉", "闭"},
+        {"沒", "没"}, {"與", "与"}, {"時", "时"}, {"網", "网"}, {"碼", "码"}, {"開", "开"}, {"這", "这"},
+        {"會", "会"}, {"讀", "读"}, {"寫", "写"}, {"數", "数"}, {"據", "据"}, {"機", "机"}, {"風", "风"},
+        {"濾", "滤"}, {"計", "计"}, {"無", "无"}, {"發", "发"}, {"顯", "显"}, {"復", "复"}, {"廠", "厂"},
+        {"變", "变"}, {"佔", "占"}, {"連", "连"}, {"應", "应"}, {"將", "将"}, {"後", "后"}, {"問", "问"},
+    };
+    for (int id = 0; id < kMessageCount * 10; id += 10) {
+        const bool given = id >= 540 && id <= 590 && id != 560;
+        const std::string_view entry = text(id, kZh);
+        for (const auto& pair : kPairs)
+            EXPECT_EQ(entry.find(pair[given ? 1 : 0]), std::string_view::npos)
+                << where(id, kZh) << " mixes in " << pair[given ? 1 : 0] << ": " << entry;
+    }
+}
+
 TEST(Captions, ComposedInOtherLanguages)
 {
     constexpr std::uint32_t seconds = 0x01E240; // 1 day 10:17:36

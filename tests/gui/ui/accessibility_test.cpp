@@ -3,6 +3,8 @@
 #include "support/form_harness.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +123,10 @@ void expectNamesIn(const MainWindow& form, int language)
         auto* label = form.findChild<QLabel*>(QLatin1String(n.control));
         ASSERT_NE(label, nullptr) << n.control;
         EXPECT_EQ(accessible(label, QAccessible::Name), heading(n.id, language)) << n.control;
-        EXPECT_EQ(accessible(label, QAccessible::Value), label->text()) << n.control;
+        // The filter timer is spoken in whole words (below).
+        if (n.id != kMessageFilterTimerName) {
+            EXPECT_EQ(accessible(label, QAccessible::Value), label->text()) << n.control;
+        }
     }
     const auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
     QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(pages->tabBar());
@@ -210,11 +215,11 @@ TEST(ScreenReader, ListsSlidersAndTimersGiveTheValueTheyShow)
         const char* name;
         int position;
         double shown, minimum, maximum;
-        QString unit;
+        QString withUnit;
     };
     const Slider sliders[] = {
-        {"TrackBar_Humidity_sensor", 9, 45, 40, 80, QStringLiteral("%RF")},
-        {"TrackBar_External_sensor2", 20, 100, 5, 100, QStringLiteral("%")},
+        {"TrackBar_Humidity_sensor", 9, 45, 40, 80, QStringLiteral("45 %RF")},
+        {"TrackBar_External_sensor2", 20, 100, 5, 100, QStringLiteral("100 %")},
     };
     for (const Slider& s : sliders) {
         SCOPED_TRACE(s.name);
@@ -226,7 +231,8 @@ TEST(ScreenReader, ListsSlidersAndTimersGiveTheValueTheyShow)
         EXPECT_EQ(face->valueInterface()->minimumValue().toDouble(), s.minimum);
         EXPECT_EQ(face->valueInterface()->maximumValue().toDouble(), s.maximum);
         EXPECT_EQ(face->valueInterface()->minimumStepSize().toDouble(), 5);
-        EXPECT_EQ(face->text(QAccessible::Description), s.unit);
+        // A screen reader speaks a change of value as a bare number, then the description.
+        EXPECT_EQ(face->text(QAccessible::Description), s.withUnit);
         face->valueInterface()->setCurrentValue(60);
         EXPECT_EQ(slider->value(), 12) << "a value set by a screen reader is in the unit too";
     }
@@ -235,13 +241,48 @@ TEST(ScreenReader, ListsSlidersAndTimersGiveTheValueTheyShow)
     night->setTime(QTime(1, 30));
     QAccessibleInterface* timer = QAccessible::queryAccessibleInterface(night);
     EXPECT_EQ(timer->role(), QAccessible::SpinBox);
-    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Std.: 01, Min.: 30"));
+    // Whole words, where the window shows short forms ("Std.:").
+    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Stunden 01, Minuten 30"));
     ASSERT_NE(timer->textInterface(), nullptr);
     EXPECT_EQ(timer->textInterface()->text(0, timer->textInterface()->characterCount()),
-              QStringLiteral("Std.: 01, Min.: 30"));
+              QStringLiteral("Stunden 01, Minuten 30"));
     EXPECT_EQ(timer->valueInterface()->currentValue().toInt(), 90);
+    auto* filter = h.find<QLabel>("Label_Timer_filter");
+    EXPECT_EQ(accessible(filter, QAccessible::Value), QStringLiteral("Tage 00, Stunden 00, Minuten 00, Sekunden 00"));
+    h.form->showLanguage(8);
+    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Timmar 01, Minuter 30"));
+    EXPECT_EQ(accessible(filter, QAccessible::Value), QStringLiteral("Dagar 00, Timmar 00, Minuter 00, Sekunder 00"));
     h.form->showLanguage(kEnglish);
-    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Hours: 01, Minutes: 30"));
+    EXPECT_EQ(timer->text(QAccessible::Value), QStringLiteral("Hours 01, Minutes 30"));
+}
+
+// A screen reader speaks a slider's new value as a bare number: a value the user sets is said
+// again with its unit, as a notice of the status bar; one a unit reports is not.
+TEST(ScreenReader, AThresholdTheUserMovesIsSaidWithItsUnit)
+{
+    FormHarness h(4);
+    h.form->show();
+    QApplication::setActiveWindow(h.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));
+    h.find<QTabWidget>("PageControl")->setCurrentWidget(h.find<QWidget>("Fan"));
+    auto* slider = h.find<QSlider>("TrackBar_Humidity_sensor");
+    const auto said = [&h] {
+        QCoreApplication::processEvents();
+        auto* notice = h.form->findChild<QLabel*>(QStringLiteral("Label_Spoken_change"));
+        return notice ? accessible(notice, QAccessible::Name) : QString();
+    };
+    slider->setValue(12);
+    EXPECT_TRUE(said().isEmpty()) << "said while the keyboard is elsewhere";
+    slider->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(said(), QStringLiteral("65 %RF"));
+    auto* notice = h.form->findChild<QLabel*>(QStringLiteral("Label_Spoken_change"));
+    ASSERT_NE(notice, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(notice);
+    EXPECT_EQ(face->role(), QAccessible::Notification);
+    ASSERT_NE(face->parent(), nullptr);
+    EXPECT_EQ(face->parent()->role(), QAccessible::StatusBar);
+    EXPECT_TRUE(notice->isHidden());
 }
 
 TEST(ScreenReader, AReadOutGivesTheTextItShowsNow)

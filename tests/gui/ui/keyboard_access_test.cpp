@@ -62,11 +62,13 @@ const char* const kFocusOrder[] = {
     "ComboBox_IP_Slave", "JvIPAddress_IP_Slave", "Button_Apply_Save_Wi_Fi", "ComboBox_Security_WI_FI",
     "Edit_Password", "Button_Reveal_password", "Button_Search_Wi_Fi", "ComboBox_Wi_Fi_name", "ComboBox_Wi_Fi_channel",
     "JvIPAddress_IP_Master", "JvGateway", "ComboBox_Number_Slave",
+    "Panel_Wi_Fi_State_connection", "Panel_Master_State_connection",
     "CheckBox_Available_OFF_device", "Button_Apply_Save_Fan", "TrackBar_Humidity_sensor",
     "JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode", "JvTimeEdit_Timer_party_mode",
     "CheckBox_Humidity_sensor", "CheckBox_External_sensor1", "TrackBar_External_sensor2", "CheckBox_External_sensor2",
     "RadioButton_Supply", "RadioButton_Exhaust", "RadioButton_Exhaust_DUO", "RadioButton_Supply_Exhaust_DUO",
-    "Button_Reset_filter_timer",
+    "Button_Reset_filter_timer", "Label_Timer_filter",
+    "Label_Versio_of_program",
     "RadioButton_master", "RadioButton_slave", "RadioButton_without_router", "RadioButton_with_router",
     "ComboBox_Choose_device", "Button_Get_current_parameters", "Button_Restore_default_parameters",
     "ComboBox_Language",
@@ -125,6 +127,61 @@ TEST(Keyboard, TabReachesEveryShownControlInTheFormsOrder)
             std::reverse(backwards.begin(), backwards.end());
             EXPECT_EQ(tabRound(h, Qt::ShiftModifier).join(QLatin1Char(' ')).toStdString(),
                       backwards.join(QLatin1Char(' ')).toStdString());
+        }
+    }
+}
+
+// The controls that took the keyboard, in order: a screen reader is told of each as it takes it
+// (the last it is told of is the one it names).
+struct FocusEvents {
+    FocusEvents()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, &context,
+                         [this](QWidget*, QWidget* now) { seen.push_back(now); });
+    }
+    QObject context;
+    std::vector<QWidget*> seen;
+};
+
+// A radio button checked from code (a unit's report) is the one Tab and screen readers come to:
+// the keyboard never passes through the other button of its group, whose name a screen reader
+// would then speak while the keyboard is on the checked one; and a check from code while the
+// keyboard is on the other button takes the keyboard with it.
+TEST(Keyboard, ARadioGroupCheckedFromCodeIsEnteredAtItsCheckedButton)
+{
+    struct Case {
+        const char* checked;
+        const char* other;
+        const char* beside; // the stop after the group
+    };
+    const Case cases[] = {
+        {"RadioButton_slave", "RadioButton_master", "RadioButton_without_router"},
+        {"RadioButton_with_router", "RadioButton_without_router", "ComboBox_Choose_device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        ShownForm h;
+        auto* checked = h.find<QRadioButton>(c.checked);
+        auto* other = h.find<QRadioButton>(c.other);
+        {
+            FocusEvents events;
+            checked->setChecked(true);
+            QCoreApplication::processEvents();
+            h.find<QWidget>(c.beside)->setFocus(Qt::OtherFocusReason);
+            events.seen.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), checked);
+            ASSERT_FALSE(events.seen.empty());
+            EXPECT_EQ(events.seen.back(), checked);
+            EXPECT_EQ(std::count(events.seen.begin(), events.seen.end(), other), 0);
+        }
+        {
+            FocusEvents events;
+            other->setChecked(true);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), other) << "the keyboard stays behind";
+            ASSERT_FALSE(events.seen.empty());
+            EXPECT_EQ(events.seen.back(), other);
         }
     }
 }
@@ -502,9 +559,17 @@ TEST(Keyboard, TheFocusMarkRingsEveryKindOfControl)
             {onWindow.center().x(), onWindow.top() - 2},  {onWindow.center().x(), onWindow.bottom() + 2},
             {onWindow.left() - 2, onWindow.center().y()}, {onWindow.right() + 2, onWindow.center().y()},
         };
-        for (const QPoint& point : outside)
-            EXPECT_EQ(image.pixelColor((QPointF(point) * scale).toPoint()), ring)
-                << "at " << point.x() << "," << point.y();
+        // A tab's ring is open below, where the page's frame begins.
+        const bool tab = qobject_cast<QTabBar*>(control) != nullptr;
+        for (const QPoint& point : outside) {
+            if (!tab || point != outside[1]) {
+                EXPECT_EQ(image.pixelColor((QPointF(point) * scale).toPoint()), ring)
+                    << "at " << point.x() << "," << point.y();
+            }
+        }
+        for (int below = 1; tab && below <= 3; ++below)
+            EXPECT_NE(image.pixelColor((QPointF(onWindow.center().x(), onWindow.bottom() + below) * scale).toPoint()), ring)
+                << "the ring covers the page's frame " << below << " below the tab";
         // Gone from a control once it loses the keyboard.
         h.find<QWidget>("Button_Get_current_parameters")->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();

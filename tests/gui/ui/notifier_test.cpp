@@ -36,6 +36,7 @@ struct SeenBox {
     bool modal = false;
     QRect geometry;
     int minimumReadableWidth = 0;
+    QFont font;
 };
 
 // Shows one message through notifier and presses its OK button once the box is up.
@@ -57,6 +58,7 @@ SeenBox showAndClose(const std::function<void()>& show)
         seen.modal = box->isModal();
         seen.geometry = box->frameGeometry();
         seen.minimumReadableWidth = box->fontMetrics().averageCharWidth() * 40;
+        seen.font = box->font();
         box->buttons().value(0)->click();
     });
     // Should no box open or the click not close it, the test must still end.
@@ -97,6 +99,29 @@ TEST(MessageBox, IconTitleTextAndOneOkButtonWithoutIcon)
         EXPECT_GE(seen.geometry.width(), seen.minimumReadableWidth);
         EXPECT_LE(std::abs(seen.geometry.center().x() - window.frameGeometry().center().x()), 1);
         EXPECT_LE(std::abs(seen.geometry.center().y() - window.frameGeometry().center().y()), 1);
+    }
+}
+
+// A message and a question are set in the font of the window they belong to, as its controls are.
+TEST(MessageBox, BoxesTakeTheirWindowsFont)
+{
+    QWidget window;
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(17);
+    window.setFont(font);
+    window.show();
+    MessageBoxNotifier boxes([] { return kEnglish; });
+    boxes.setParent(&window);
+    Notifier& notifier = boxes;
+    const std::function<void()> shows[] = {
+        [&] { notifier.showMessage(QStringLiteral("Select device")); },
+        [&] { notifier.ask(QStringLiteral("Restore?")); },
+    };
+    for (const auto& show : shows) {
+        const SeenBox seen = showAndClose(show);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(seen.font.family(), font.family());
+        EXPECT_EQ(seen.font.pixelSize(), 17);
     }
 }
 

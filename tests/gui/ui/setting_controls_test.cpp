@@ -103,9 +103,14 @@ TEST(SettingControls, EveryControlOffersWhatItsRowAllows)
         case SettingControl::List: {
             const auto* list = window.find<QComboBox>(named->control);
             ASSERT_EQ(list->count(), static_cast<int>(row.words.size()));
-            // The lists show the words themselves, in capitals and in every language.
-            for (std::size_t i = 0; i < row.words.size(); ++i)
-                EXPECT_EQ(list->itemText(static_cast<int>(i)).toLower().toStdString(), row.words[i].word);
+            // The lists show their words as the text table has them, in the window's language.
+            for (int language = 0; language < kLanguageCount; ++language) {
+                window.form->showLanguage(language);
+                for (std::size_t i = 0; i < row.words.size(); ++i)
+                    EXPECT_EQ(list->itemText(static_cast<int>(i)), textIn(row.words[i].captionId, language))
+                        << "item " << i << " in language " << language;
+            }
+            window.form->showLanguage(kEnglish);
             break;
         }
         case SettingControl::NumberList: {

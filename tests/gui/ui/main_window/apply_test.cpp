@@ -482,6 +482,45 @@ TEST(WindowApplyToAnUnreadUnit, AsksFirstAndNamesWhatTheTabDoesNotShow)
     }
 }
 
+// The question names every setting the Wi-Fi apply writes that the window does not show in the
+// role and connection chosen, once each, and no setting it shows.
+TEST(WindowApplyToAnUnreadUnit, NamesEverySettingTheBatchWritesOutOfView)
+{
+    struct Case {
+        bool master;
+        bool withRouter;
+        QStringList hidden;
+    };
+    const QString name = QStringLiteral("Name of Wi-Fi");
+    const QString master = QStringLiteral("MASTER IP address");
+    const QString gateway = QStringLiteral("Default Gateway");
+    const QString slave = QStringLiteral("SLAVE IP address");
+    const QString number = QStringLiteral("SLAVE number");
+    const QString channel = QStringLiteral("Wi-Fi channel");
+    const QString security = QStringLiteral("Type of security");
+    const Case cases[] = {
+        // The gateway's field sits in the master's address panel, hidden without a router.
+        {true, false, {number, slave, name, master, gateway}},
+        {true, true, {number, slave, channel, security}},
+        {false, false, {slave, master, channel, security, gateway}},
+        {false, true, {channel, security, gateway}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.master ? "master" : "slave") + (c.withRouter ? " with router" : " without router"));
+        UnitHarness h;
+        chooseMode(*h.form, c.master, c.withRouter);
+        fillWifiTab(*h.form);
+        h.notifier.answers = {false};
+        control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+        ASSERT_EQ(h.notifier.questions.size(), 1);
+        const QStringList parts = h.notifier.questions[0].split(QStringLiteral("\n\n"));
+        ASSERT_EQ(parts.size(), 3) << h.notifier.questions[0].toStdString();
+        QStringList named = parts[1].split(QLatin1Char('\n'));
+        named.removeFirst();
+        EXPECT_EQ(named, c.hidden) << parts[1].toStdString();
+    }
+}
+
 // After an apply the window reads the unit back and says on its status line what it found.
 TEST(WindowApplyReadBack, TheStatusLineSaysWhatTheUnitHolds)
 {

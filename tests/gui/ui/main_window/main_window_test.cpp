@@ -132,6 +132,42 @@ TEST(MainWindow, StartsInTheStateOfTheForm)
     EXPECT_EQ(pages->currentWidget(), control<QWidget>(&form, "Wi_Fi"));
 }
 
+// Controls that stand in a row or a column on the Fan tab share the edge or middle that lines them
+// up: a pixel off shows, twice as wide at 200 %.
+TEST(MainWindow, TheFanTabsRowsAndColumnsLineUp)
+{
+    FormHarness h;
+    enum class Line { Left, Top, MiddleAcross };
+    struct Case {
+        Line line;
+        std::vector<const char*> controls;
+    };
+    const Case cases[] = {
+        {Line::Top, {"RadioButton_Supply", "RadioButton_Exhaust"}},
+        {Line::Top, {"Label_Turn_off_timer", "Label_Timer_night_mode", "Label_Timer_party_mode"}},
+        {Line::Top, {"JvTimeEdit_Timer_after_reacting_any_sensor", "JvTimeEdit_Timer_night_mode",
+                     "JvTimeEdit_Timer_party_mode"}},
+        {Line::Left, {"CheckBox_Humidity_sensor", "CheckBox_External_sensor1", "CheckBox_External_sensor2"}},
+        {Line::Left, {"TrackBar_Humidity_sensor", "TrackBar_External_sensor2"}},
+        {Line::Left, {"Label_Humidity_sensor", "Label_External_sensor2"}},
+        {Line::MiddleAcross, {"Label_Turn_off_timer", "JvTimeEdit_Timer_after_reacting_any_sensor"}},
+        {Line::MiddleAcross, {"Label_Timer_night_mode", "JvTimeEdit_Timer_night_mode"}},
+        {Line::MiddleAcross, {"Label_Timer_party_mode", "JvTimeEdit_Timer_party_mode"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> at;
+        for (const char* name : c.controls) {
+            const QRect place = h.find<QWidget>(name)->geometry();
+            // Middles in half pixels, so that widths of either parity compare.
+            at.push_back(c.line == Line::Left ? place.left() * 2
+                         : c.line == Line::Top ? place.top() * 2
+                                               : place.left() * 2 + place.width());
+        }
+        for (std::size_t i = 1; i < at.size(); ++i)
+            EXPECT_LE(std::abs(at[i] - at[0]), 1) << c.controls[i] << " against " << c.controls[0];
+    }
+}
+
 TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
 {
     FormHarness h(7);
@@ -142,10 +178,11 @@ TEST(MainWindow, ListsHoldTheirItemsAndStartSelection)
         bool editable;
     };
     const Case cases[] = {
-        {"ComboBox_Security_WI_FI", {"OPEN", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"}, 3, false},
+        // In Norwegian, the window's language here.
+        {"ComboBox_Security_WI_FI", {"Åpen", "WPA_PSK", "WPA2_PSK", "WPA_WPA2_PSK"}, 3, false},
         {"ComboBox_Wi_Fi_channel", numbers(1, 13), 10, false},
         {"ComboBox_Number_Slave", numbers(1, 32), 0, false},
-        {"ComboBox_IP_Slave", {"DHCP", "Static"}, 0, false},
+        {"ComboBox_IP_Slave", {"DHCP", "Statisk"}, 0, false},
         {"ComboBox_Language",
          {"РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"}, 7, false},
         {"ComboBox_Choose_device", {}, -1, false},

@@ -160,7 +160,7 @@ TEST(Dispatcher, EachReportIsStoredAndShownAndAnUnaskedOneSendsNothing)
          [](const MainWindow& f) { EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "WPA_PSK"); }},
         {"security open", {15, 1, '0'}, 24, true,
          [](const MainWindow& f) {
-             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "OPEN");
+             EXPECT_EQ(control<QComboBox>(&f, "ComboBox_Security_WI_FI")->currentText(), "Open");
              EXPECT_FALSE(control<QLineEdit>(&f, "Edit_Password")->isEnabled());
          }},
         {"security as a small number", {15, 1, 0}, 24, true,
@@ -321,7 +321,7 @@ TEST(Dispatcher, OpenSecurityReadInARouterModeDisablesTheHiddenPassword)
     h.answer({ParamConnectionType, 1, 1});
     ASSERT_TRUE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
     h.answer({ParamWifiSecurity, 1, '1'});
-    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Security_WI_FI")->currentText(), "OPEN");
+    EXPECT_EQ(control<QComboBox>(&*h.form, "ComboBox_Security_WI_FI")->currentText(), "Open");
     EXPECT_FALSE(control<QLineEdit>(&*h.form, "Edit_Password")->isEnabled());
 }
 
@@ -451,7 +451,7 @@ TEST(ReadChain, EveryValueOfTheUnitReachesRecordAndWindow)
     EXPECT_EQ(ui.JvGateway->text(), "10.0.0.254");
     EXPECT_EQ(r.GatewayAddress, std::string("\x0A\x00\x00\xFE", 4));
     EXPECT_EQ(ui.ComboBox_Wi_Fi_channel->currentText(), "6");
-    EXPECT_EQ(ui.ComboBox_Security_WI_FI->currentText(), "OPEN");
+    EXPECT_EQ(ui.ComboBox_Security_WI_FI->currentText(), "Open");
     EXPECT_EQ(r.WifiSecurity, '0');
     EXPECT_FALSE(ui.CheckBox_Available_OFF_device->isChecked());
     EXPECT_TRUE(ui.RadioButton_Exhaust->isChecked());

@@ -247,6 +247,103 @@ TEST(WindowMaintenance, TheStatusLineIsANoticeNamedByAllItSays)
               "Die Werkseinstellungen des Geräts wurden wiederhergestellt; das Fenster zeigt sie.");
 }
 
+// Receive ends on the status line, as the other buttons do, so a screen reader hears it end.
+TEST(WindowReceive, TheStatusLineSaysWhetherEverySettingCameIn)
+{
+    struct Case {
+        const char* label;
+        bool silent;
+        int language;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"answered", false, kEnglish, "Received the settings of unit 2."},
+        {"answered, in German", false, 4, "Die Einstellungen von Gerät 2 wurden abgerufen."},
+        {"silent", true, kEnglish,
+         "Unit 2 did not send all of its settings; the window may still show old values."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnitHarness h(sim::Model::Calyx, c.language);
+        // The second unit of the list, so that the number said is the list's, not a count.
+        auto& second = h.plug(sim::Model::CalyxDuo);
+        ASSERT_TRUE(h.settle());
+        auto* devices = control<QComboBox>(&*h.form, "ComboBox_Choose_device");
+        devices->setCurrentIndex(1);
+        emit devices->activated(1);
+        ASSERT_TRUE(h.settle());
+        second.faults().silent = c.silent;
+        QLabel* status = WindowControls(&*h.form).Label_Status;
+        control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+        EXPECT_TRUE(status->text().isEmpty()) << "said before the unit answered";
+        ASSERT_TRUE(h.settle());
+        // A silent unit is given up on when its answer's time is out.
+        for (int tick = 0; tick < 50 && status->accessibleName().isEmpty(); ++tick) {
+            h.clock.fireWaitingTicks();
+            ASSERT_TRUE(h.settle());
+        }
+        EXPECT_EQ(status->accessibleName().toStdString(), c.status);
+        EXPECT_TRUE(h.notifier.messages.isEmpty());
+    }
+}
+
+// Units coming and going are said on the status line; a question about a unit that goes closes,
+// and a Yes for a unit that is gone, or back under a new plug, sends nothing.
+TEST(WindowPlugging, TheStatusLineSaysWhichUnitCameOrWentAndAQuestionClosesWithItsUnit)
+{
+    {
+        SCOPED_TRACE("plugged and pulled");
+        UnitHarness h;
+        QLabel* status = WindowControls(&*h.form).Label_Status;
+        auto& second = h.plug();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(status->accessibleName().toStdString(), "Unit 2 was plugged in.");
+        h.controller.unplug(h.unit);
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(status->accessibleName().toStdString(), "Unit 1 was unplugged.");
+        h.controller.unplug(second);
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(status->accessibleName().toStdString(), "Unit 1 was unplugged.");
+    }
+    struct Case {
+        const char* label;
+        const char* button;
+        bool pluggedBack;
+    };
+    const Case cases[] = {
+        {"restore, pulled", "Button_Restore_default_parameters", false},
+        {"restore, pulled and plugged back", "Button_Restore_default_parameters", true},
+        {"filter reset, pulled", "Button_Reset_filter_timer", false},
+        {"fan apply to an unread unit, pulled and plugged back", "Button_Apply_Save_Fan", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnitHarness h;
+        QLabel* status = WindowControls(&*h.form).Label_Status;
+        h.notifier.whileAsked = [&] {
+            h.controller.unplug(h.unit);
+            ASSERT_TRUE(h.settle());
+            EXPECT_EQ(status->accessibleName().toStdString(),
+                      "Unit 1 was unplugged, so the question about it was closed; nothing was sent.");
+            if (c.pluggedBack) {
+                h.controller.plug(h.unit);
+                ASSERT_TRUE(h.settle());
+            }
+            h.unit.clearReceived();
+        };
+        control<QPushButton>(&*h.form, c.button)->click();
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.notifier.questions.size(), 1);
+        EXPECT_EQ(h.notifier.withdrawn, 1);
+        if (c.pluggedBack) {
+            EXPECT_EQ(status->accessibleName().toStdString(), "Unit 1 was plugged in.");
+        }
+        EXPECT_EQ(h.unit.writeMode(), -1);
+        for (const Step& step : h.wire.frames())
+            EXPECT_EQ(step.code, ParamReadRequest) << "written after the question closed";
+    }
+}
+
 // Neither maintenance button acts on its first key: it asks, and a No sends nothing.
 TEST(WindowMaintenance, AnsweredNoNothingIsSent)
 {

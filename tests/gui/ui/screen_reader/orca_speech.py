@@ -1,9 +1,11 @@
 """Orca, the screen reader of GNOME, reads the demo window under a window manager on a virtual screen,
-and the keyboard alone goes through it: every page, both roles, both connection types and both
-models. Every stop of the Tab key must be spoken, with the control's name and role; a list also
-with its value, a slider with its value as the window shows it, a timer in hours and minutes. A
-message box must be read in full, and the status line spoken as it says what was done. What Orca
-speaks is taken from its debug log. Run inside a private session bus (private_session.sh)."""
+and the keyboard alone goes through it: every page in both roles, each brought in by Receive after
+the user had picked the other, both connection types and both models. Every stop of the Tab key
+must be spoken with the name and role of the control that has the keyboard; a list also with its
+value, a slider with its value as the window shows it, a timer in hours and minutes, a read-out
+with what it reads. A changed value is spoken (a slider's with its unit). A question must be read
+in full, and the status line spoken as it says what was done. What Orca speaks is taken from its
+debug log. Run inside a private session bus (private_session.sh)."""
 
 import fcntl
 import json
@@ -34,8 +36,10 @@ SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?\[?\{'established'"
 # the keyboard may take longer on a busy machine.
 SPEECH_WAIT = 4.0
 ATTENTION_WAIT = 20.0
+# Orca starts slowly on a machine busy with a build; it is waited for, not timed.
+START_WAIT = 120.0
 # Orca speaks a stop in a few lines in quick succession; this much quiet ends them.
-SPEECH_QUIET = 0.4
+SPEECH_QUIET = 0.3
 MAX_STOPS = 60
 # Orca runs once per user: a second one either ends at once or, told to replace, kills the first.
 # Runs of this test on one machine take turns, and never replace an Orca they did not start.
@@ -56,8 +60,23 @@ class Orca:
         self.log = os.path.join(desktop.work, "orca.log")
         self.read = 0
         self.turn = take_turn()
-        desktop.start(["orca", "--user-prefs", prefs, "--debug-file", self.log],
-                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.desktop = desktop
+        self.command = ["orca", "--user-prefs", prefs, "--debug-file", self.log]
+        self.process = desktop.start(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def started(self):
+        """Waits until Orca says it is on. An Orca that ended before (its bus or the screen was not
+        ready on a loaded machine) is started once more."""
+        deadline = time.time() + START_WAIT
+        again = True
+        while time.time() < deadline:
+            if any("Screen reader on" in line for line in self.speech(wait=1)):
+                return True
+            if self.process.poll() is not None and again:
+                again = False
+                self.process = self.desktop.start(self.command, stdout=subprocess.DEVNULL,
+                                                  stderr=subprocess.DEVNULL)
+        return False
 
     def _new_entries(self):
         """What Orca logged since the last look, in order: ("speech", text) and ("locus", name)."""
@@ -162,10 +181,16 @@ class Walk:
         self.app = app
         self.failures = []
         self.stops = 0
+        # The control the last key checked left the keyboard on; None once another key was pressed.
+        self.last = None
+
+    def key(self, name):
+        self.last = None
+        key(self.desktop, name)
 
     def press(self, name, where):
         """Presses a key and checks what Orca says about the control that has the keyboard then."""
-        before = focused(self.app)
+        before = self.last if self.last is not None else focused(self.app)
         key(self.desktop, name)
         node = focused(self.app)
         # The window takes a moment to move the keyboard; an arrow key may leave it where it was.
@@ -182,6 +207,7 @@ class Walk:
         self.check(node, speech, "%s, %s" % (where, name))
         # Every stop as it was heard, for whoever reads the test's output.
         print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
+        self.last = node
         return node
 
     def check(self, node, speech, where):
@@ -227,6 +253,14 @@ class Walk:
                 return "it offers no value to speak"
             if value and value not in said:
                 return "its value %r is not spoken" % value
+        if role == pyatspi.ROLE_TEXT and not node.getState().contains(pyatspi.STATE_EDITABLE):
+            # A read-out that the keyboard reaches says what it reads.
+            text = node.queryText()
+            value = text.getText(0, text.characterCount)
+            # The filter timer counts on while it is spoken: any count, in the same words.
+            shape = re.sub(r"\d+", r"\\d+", re.escape(value))
+            if not value or not re.search(shape, said):
+                return "what it reads, %r, is not spoken" % value
         if role == pyatspi.ROLE_SLIDER:
             # The number and unit of the read-out beside it, not the slider's position.
             value = node.queryValue()
@@ -236,13 +270,19 @@ class Walk:
                 return "its value %s %s is not spoken" % (number, unit)
         return None
 
-    def changed(self, name, value, where):
-        """A key that changes the value of the control that has the keyboard: the new value is spoken."""
-        key(self.desktop, name)
-        said = " ".join(self.orca.speech())
+    def changed(self, name, value, where, unit=""):
+        """A key that changes the value of the control that has the keyboard: the new value is
+        spoken, with its unit where it has one."""
+        self.key(name)
+        heard = self.orca.speech()
+        deadline = time.time() + SPEECH_WAIT
+        # The unit may come a moment after the number.
+        while unit and not any(unit in line for line in heard) and time.time() < deadline:
+            heard += self.orca.speech(wait=1)
+        said = " ".join(heard)
         print("%s, %s: %r" % (where, name, said))
-        if not re.search(r"\b%s\b" % re.escape(value), said):
-            self.failures.append("%s: the new value %r is not spoken; Orca said %r" % (where, value, said))
+        if not re.search(r"\b%s\b" % re.escape(value), said) or unit not in said:
+            self.failures.append("%s: the new value %r %r is not spoken; Orca said %r" % (where, value, unit, said))
 
     def until_focused(self, wanted, where, wait=10.0):
         """Waits for the keyboard to come to the control wanted (a box that opens takes a moment)."""
@@ -281,6 +321,38 @@ class Walk:
         """Every stop of the Tab key, from the tabs round to the tabs."""
         self.until(is_tabs, where)
 
+    def page_round(self, where):
+        """Every stop of the open page, from the tabs on to the first stop above the tabs (the
+        role), then back to the page's last stop and on to the next page's tabs: the stops above
+        the tabs are the same on every page."""
+        self.until(lambda node: node.getRole() == pyatspi.ROLE_RADIO_BUTTON and node.name in ("Master", "Slave"),
+                   where)
+        self.key("shift+Tab")
+        self.until_focused(lambda node: node.getRole() != pyatspi.ROLE_RADIO_BUTTON or node.name not in ("Master", "Slave"),
+                           "%s, back on the page" % where)
+        self.key("ctrl+Tab")
+        self.until_focused(is_tabs, "%s, on to the next page" % where)
+
+    def every_page(self, where):
+        """Every stop of every page, from the tabs of the Wi-Fi page round to them; the stops above
+        the tabs once, with the Wi-Fi page."""
+        self.until(is_tabs, "%s, on to the tabs" % where)
+        self.round_trip("%s, Wi-Fi" % where)
+        self.press("ctrl+Tab", "%s, on to the Fan page" % where)
+        for page in ("Fan", "Filter", "Information"):
+            self.page_round("%s, %s" % (where, page))
+
+    def receive(self, number, where):
+        """Receive, from the keyboard: the status line says so, whatever has the keyboard."""
+        self.until(named(pyatspi.ROLE_PUSH_BUTTON, "Receive current parameters"), "%s, on to Receive" % where)
+        self.key("space")
+        self.announced("Received the settings of unit %d." % number, "%s, Receive" % where)
+
+    def choose(self, choice, arrow, where):
+        """Tabs to a radio group at the button choice and picks the other one with an arrow key."""
+        self.until(named(pyatspi.ROLE_RADIO_BUTTON, choice), "%s, on to %s" % (where, choice))
+        self.press(arrow, "%s, away from %s" % (where, choice))
+
     def message_box(self, where):
         """A box opened by the key just pressed: all its text and its button are spoken."""
         speech = self.orca.speech()
@@ -296,8 +368,10 @@ class Walk:
         texts = [node.name for node in nodes if node.getRole() == pyatspi.ROLE_LABEL and node.name]
         if not texts:
             self.failures.append("%s: the message box has no text on the bus" % where)
+        # Orca speaks the lines of a text with the spaces it lays them out with.
+        flat = " ".join(said.split())
         for text in texts:
-            if text not in said:
+            if " ".join(text.split()) not in flat:
                 self.failures.append("%s: the message %r is not read; Orca said %r" % (where, text, said))
         button = focused(self.app)
         # On a busy machine Orca may still be on its way to the button when the text has been read.
@@ -323,7 +397,7 @@ def main():
     try:
         desktop.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         orca = Orca(desktop)
-        if not orca.wait_for("Screen reader on"):
+        if not orca.started():
             print("Orca did not start" if orca.turn else "Orca did not start: another test kept it")
             return 1
         desktop.start_demo(demo, "--language", "1", "--units", "calyx,duo")
@@ -337,18 +411,18 @@ def main():
             return 1
         orca.speech()
         walk = Walk(desktop, orca, app)
-        radio = pyatspi.ROLE_RADIO_BUTTON
+        button = pyatspi.ROLE_PUSH_BUTTON
+        began = time.time()
 
-        walk.round_trip("Wi-Fi, master without router")
+        # The user picks the slave role; Receive brings the unit's own master role back, and every
+        # page is read as the unit has it.
+        walk.choose("Master", "Down", "Calyx")
+        walk.receive(1, "Calyx")
+        walk.every_page("Calyx, master without router as received")
+
+        # Changed values are spoken as the controls show them.
         walk.until(named(pyatspi.ROLE_COMBO_BOX, "Wi-Fi channel"), "Wi-Fi, on to the channel")
         walk.changed("Down", "12", "Wi-Fi, the next channel")
-        for choice, arrow, mode in (("Master", "Down", "slave without router"),
-                                    ("No Wi-Fi router", "Down", "slave with router"),
-                                    ("Slave", "Up", "master with router")):
-            walk.until(named(radio, choice), "Wi-Fi, on to %s" % choice)
-            walk.press(arrow, "Wi-Fi, choosing %s" % mode)
-            walk.until(is_tabs, "Wi-Fi, back to the tabs")
-            walk.round_trip("Wi-Fi, " + mode)
         walk.until(named(pyatspi.ROLE_TEXT, "MASTER IP address"), "Wi-Fi, on to the master address")
         # Leaving it, the next stop is spoken without a word of the number it left.
         key(desktop, "Tab")
@@ -359,48 +433,56 @@ def main():
         walk.until(is_tabs, "Wi-Fi, from the gateway back to the tabs")
 
         walk.press("ctrl+Tab", "to the Fan tab")
-        walk.round_trip("Fan, Calyx")
-        # A changed value is spoken as the control shows it.
         walk.until(named(pyatspi.ROLE_SLIDER, "Humidity sensor"), "Fan, on to the humidity threshold")
-        walk.changed("Right", "75", "Fan, raising the humidity threshold")
+        walk.changed("Right", "75", "Fan, raising the humidity threshold", unit="75 %RH")
         walk.until(named(pyatspi.ROLE_SPIN_BUTTON, "Night mode timer"), "Fan, on to the night timer")
         walk.changed("Up", "01", "Fan, an hour more of night mode")
+
+        # The second unit, a Calyx DUO, is made a slave with a router; the user then picks the
+        # master role, and Receive brings the slave's role back.
         walk.until(named(pyatspi.ROLE_COMBO_BOX, "Select device"), "Fan, on to the device list")
         walk.changed("Down", "2. KAVLO RX 4", "Fan, choosing the Calyx DUO")
         walk.until(is_tabs, "Fan, back to the tabs")
-        walk.round_trip("Fan, Calyx DUO")
-        walk.press("ctrl+Tab", "to the Filter tab")
-        walk.round_trip("Filter")
-        walk.press("ctrl+Tab", "to the Information tab")
-        walk.round_trip("Information")
+        for page in ("Filter", "Information", "Wi-Fi"):
+            walk.press("ctrl+Tab", "on to the %s tab" % page)
+        walk.choose("Master", "Down", "Calyx DUO")
+        walk.choose("No Wi-Fi router", "Down", "Calyx DUO")
+        walk.until(named(pyatspi.ROLE_TEXT, "Name of Wi-Fi (1 - 32 bytes)"), "Calyx DUO, on to the network name")
+        walk.last = None
+        subprocess.run(["xdotool", "type", "--delay", "20", "Attic"], env=desktop.env, check=True)
+        walk.until(named(button, "Apply/Save"), "Calyx DUO, on to Apply/Save")
+        # Its settings were never received: a question first, read in full, on No; Yes writes.
+        walk.key("space")
+        walk.message_box("Calyx DUO, Apply/Save asks first")
+        walk.until_focused(named(button, "No"), "Calyx DUO, the question starts on No")
+        walk.press("shift+Tab", "Calyx DUO, on to Yes")
+        walk.key("space")
+        walk.announced("The Wi-Fi settings were written to the unit and read back unchanged.",
+                       "Calyx DUO, Apply/Save answered Yes")
+        walk.choose("Slave", "Up", "Calyx DUO")
+        walk.receive(2, "Calyx DUO")
+        walk.every_page("Calyx DUO, slave with router as received")
 
-        # A message: the Wi-Fi apply of a master with router refuses an empty network name.
-        walk.press("ctrl+Tab", "back to the Wi-Fi tab")
-        walk.until(named(pyatspi.ROLE_PUSH_BUTTON, "Apply/Save"), "Wi-Fi, on to Apply/Save")
-        key(desktop, "space")
-        walk.message_box("Apply/Save without a network name")
-        # Closed, the box gives the keyboard back to the button that opened it.
-        walk.press("Return", "the message closed")
         # A question before the factory settings come back: read in full, No is the button that
         # has the keyboard, and Enter answers it.
-        key(desktop, "alt+p")
+        walk.key("alt+p")
         walk.message_box("Restore default parameters asks first")
-        button = focused(app)
-        if button is None or button.name != "No":
-            walk.failures.append("the question does not start on No (%s)" % describe(button))
-        key(desktop, "Return")
+        asked = focused(app)
+        if asked is None or asked.name != "No":
+            walk.failures.append("the question does not start on No (%s)" % describe(asked))
+        walk.key("Return")
         # Answered Yes, the factory settings come back, and the status line that says so is spoken
         # while the keyboard is elsewhere.
-        key(desktop, "alt+p")
-        walk.until_focused(named(pyatspi.ROLE_PUSH_BUTTON, "No"), "Restore default parameters asks again")
+        walk.key("alt+p")
+        walk.until_focused(named(button, "No"), "Restore default parameters asks again")
         walk.press("shift+Tab", "Restore default parameters, on to Yes")
-        key(desktop, "space")
+        walk.key("space")
         walk.announced("The unit's factory settings were restored; the window shows them.",
                        "Restore default parameters answered Yes")
 
         for failure in walk.failures:
             print(failure)
-        print("%d stops heard, %d faults" % (walk.stops, len(walk.failures)))
+        print("%d stops heard in %.0f s, %d faults" % (walk.stops, time.time() - began, len(walk.failures)))
         return 1 if walk.failures else 0
     except RuntimeError:
         for failure in walk.failures:
