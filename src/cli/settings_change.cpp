@@ -7,6 +7,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
+#include "core/i18n/text_table.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
@@ -144,7 +145,15 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
 
     ctx.stopIfAsked();
     talk.markChanging();
+    // The fan batch goes out only once the unit has taken the Wi-Fi batch whole.
     talk.session().applyWifi(form);
+    try {
+        talk.settle();
+    } catch (const Failure& failure) {
+        if (failure.status() != kExitNoUnit)
+            throw;
+        throw Failure(failure.status(), failure.message() + ' ' + std::string(text(kMessageFanNotSent, ctx.language())));
+    }
     talk.session().applyFan(form);
     talk.settle();
     talk.read();

@@ -45,7 +45,12 @@ inline constexpr int kStatusRestored = 930;
 inline constexpr int kStatusFilterNotReset = 940;    // the filter timer reads back its old count
 inline constexpr int kStatusFilterNotReadBack = 950; // the unit did not answer the timer's read back
 inline constexpr int kMessageWriteTimedOut = 960;    // the unit held a written report past the limit
-inline constexpr int kMessageCount = 97;
+// What a batch the unit did not take whole may have left it in, and what to do about it.
+inline constexpr int kMessageModuleMayBeOff = 970;
+inline constexpr int kMessagePassThroughMayBeOn = 980;
+inline constexpr int kMessageWriteModeMayBeOn = 990;
+inline constexpr int kMessageFanNotSent = 1000; // the Wi-Fi batch failed, so the fan batch was kept back
+inline constexpr int kMessageCount = 101;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

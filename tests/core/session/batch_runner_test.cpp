@@ -51,14 +51,16 @@ struct Dropped {
 
 class Events : public BatchListener {
 public:
-    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser, const UnitLeft& left) override
     {
         dropped.push_back({unitId, why, byUser});
+        lefts.push_back(left);
     }
     void batchEnded(std::uint64_t unitId) override { ended.push_back(unitId); }
     void drained() override { ++drains; }
 
     std::vector<Dropped> dropped;
+    std::vector<UnitLeft> lefts;
     std::vector<std::uint64_t> ended;
     int drains = 0;
 };
