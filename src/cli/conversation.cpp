@@ -260,9 +260,9 @@ std::string Conversation::selectAndAskSerial(int index)
     // A unit that holds the request for less than the write limit is slow, not faulty: the answer
     // is waited for as long as the request may take, behind what other units still hold.
     const std::uint64_t asked = m_askedId;
-    waitFor([this, asked] {
-        return reported.contains(ParamSerialNumber) || m_inUse || m_askedFailed || !m_session.holds(asked);
-    }, 2 * UnitSession::kWriteTimeout + UnitSession::kAnswerTimeout);
+    const auto settled = [this] { return reported.contains(ParamSerialNumber) || m_inUse || m_askedFailed; };
+    waitFor([&] { return settled() || !m_session.holds(asked); }, 2 * UnitSession::kWriteTimeout);
+    waitFor(settled, UnitSession::kAnswerTimeout);
     m_askedId = 0;
     return displayText(reported.bytes(ParamSerialNumber));
 }
