@@ -34,13 +34,6 @@ bool NetworkSearch::start()
 
 void NetworkSearch::listed(const ScannedNetwork& network)
 {
-    // A line the module still sends after its search was ended or stopped ends nothing again:
-    // a second end sequence would switch the module off and on once more.
-    if (!underWay()) {
-        if (m_listener)
-            m_listener->networkListed(network);
-        return;
-    }
     m_answered = true;
     if (m_giveUp != 0) {
         m_clock.cancel(m_giveUp);
