@@ -27,8 +27,15 @@ std::string signalName(int signalNumber)
     switch (signalNumber) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
-#ifdef SIGHUP
+#ifndef _WIN32
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+    case SIGXCPU: return "SIGXCPU";
 #endif
     case kBrokenOutputSignal: return "SIGPIPE";
     default: return "signal " + std::to_string(signalNumber);
