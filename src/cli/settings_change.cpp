@@ -176,6 +176,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     std::string done = "Applied to unit " + std::to_string(talk.number());
     if (const Json serial = statusOf(talk.reported)["serial_number"]; serial.is_string() && !serial.get<std::string>().empty())
         done += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial.get<std::string>()) + ')';
+    ctx.markDone();
     ctx.report(done);
     return kExitOk;
 }
