@@ -87,6 +87,8 @@ int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidContr
     // A stream closed at start goes to the null device: what is written to it is lost, and a
     // closed output ends the command as a closed pipe does.
     const ClosedStreams closed = openClosedStandardStreams();
+    if (closed.input)
+        std::cin.setstate(std::ios::badbit);
     if (closed.output)
         std::cout.setstate(std::ios::badbit);
     if (closed.error)

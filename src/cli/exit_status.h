@@ -44,8 +44,10 @@ constexpr int exitForSignal(int signalNumber)
 
 // "SIGINT", "SIGTERM", ...; "signal N" for others.
 std::string signalName(int signalNumber);
-// "stopped by SIGTERM", or "the output was closed".
+// "stopped by SIGTERM", or "the output was closed" (or could not be written, and why).
 std::string stoppedBy(int signalNumber);
+// The output stopped because its reader went, not because writing to it failed (a full disk).
+bool outputWasClosed();
 
 // Ends a command: its exit status and what to tell the user (nothing when empty); a wrong
 // command line is followed by the command's usage.

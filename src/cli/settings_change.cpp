@@ -43,6 +43,18 @@ std::vector<std::string> differences(const Json& before, const Json& after, bool
     return lines;
 }
 
+// A report in hex with its piece of payload as "**", each byte of it.
+std::string maskedHexLine(std::span<const std::uint8_t> report)
+{
+    std::string line = hexLine(report.first(std::min<std::size_t>(report.size(), 3)));
+    const std::size_t piece = report.size() > 2 ? std::min<std::size_t>(report[2], report.size() - 3) : 0;
+    for (std::size_t i = 0; i < piece; ++i)
+        line += " **";
+    if (report.size() > 3 + piece)
+        line += ' ' + hexLine(report.subspan(3 + piece));
+    return line;
+}
+
 } // namespace
 
 Json overridesFrom(const std::vector<std::string>& assignments, int language)
@@ -64,8 +76,6 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     const bool wait = ctx.args.has("--wait");
     std::chrono::milliseconds waitLimit = ctx.env.waitLimit;
     if (const auto timeout = ctx.args.value("--timeout")) {
-        if (!wait)
-            throw usageError("--timeout belongs to --wait");
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
         if (error != std::errc() || end != timeout->data() + timeout->size() || seconds < 1)
@@ -137,9 +147,13 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
         if (changes.empty())
             ctx.note("Nothing would change on unit " + std::to_string(talk.number()));
         if (ctx.args.has(kHexOption.name))
-            for (const auto& [code, payload] : sink.sent)
+            for (const auto& [code, payload] : sink.sent) {
+                // The report that carries a secret shows where it goes, not what it is.
+                const SettingRow* row = settingOf(code);
+                const bool hide = row && isSecretKey(row->key) && !showSecrets;
                 for (const auto& report : buildFrames(code, payload, talk.outputReportLength()))
-                    ctx.print(hexLine(report));
+                    ctx.print(hide ? maskedHexLine(report) : hexLine(report));
+            }
         return kExitOk;
     }
 
