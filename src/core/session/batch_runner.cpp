@@ -29,7 +29,8 @@ WriteMark markOf(std::uint8_t code, std::string_view payload)
 
 } // namespace
 
-UnitLeft unitLeftBy(std::span<const WriteMark> unsure, std::span<const WriteMark> unsent)
+UnitLeft unitLeftBy(std::span<const WriteMark> taken, std::span<const WriteMark> unsure,
+                    std::span<const WriteMark> unsent)
 {
     // Each state a batch puts the unit in, by the write that does so and the one that undoes it.
     struct State {
@@ -43,6 +44,9 @@ UnitLeft unitLeftBy(std::span<const WriteMark> unsure, std::span<const WriteMark
                                         {ParamWriteMode, 1, 0, &UnitLeft::writeMode}};
     UnitLeft left;
     for (const State& state : kStates) {
+        for (const WriteMark& write : taken)
+            if (write.first == state.code && (write.second == state.into || write.second == state.back))
+                left.*state.flag = write.second == state.into;
         for (const WriteMark& write : unsure)
             if (write == WriteMark{state.code, state.back})
                 left.*state.flag = true;
@@ -212,13 +216,15 @@ void BatchRunner::writeHeld(std::uint64_t serial)
 bool BatchRunner::written(const HidDevice& device, bool taken)
 {
     const std::vector<WriteMark> unsure = std::exchange(m_unsure, {});
-    if (taken)
+    if (taken) {
+        m_taken.insert(m_taken.end(), unsure.begin(), unsure.end());
         return true;
+    }
     if (device.inUse())
         return false;
     // A unit this user may not open takes nothing, which its entry already tells.
     if (device.isOpen() && m_running)
-        m_listener.writeFailed(m_running->unitId, unitLeftBy(unsure, {}));
+        m_listener.writeFailed(m_running->unitId, unitLeftBy({}, unsure, {}));
     return true;
 }
 
@@ -349,7 +355,7 @@ void BatchRunner::advance()
 void BatchRunner::dropRunningUnit(BatchListener::Drop why)
 {
     const std::uint64_t unitId = m_running->unitId;
-    const UnitLeft left = unitLeftBy(m_unsure, unsentOf(unitId));
+    const UnitLeft left = unitLeftBy(m_taken, m_unsure, unsentOf(unitId));
     bool byUser = m_running->kind != Batch::Kind::Poll;
     std::erase_if(m_queue, [unitId, &byUser](const Batch& batch) {
         byUser = byUser || (batch.unitId == unitId && batch.kind != Batch::Kind::Poll);
@@ -388,6 +394,7 @@ void BatchRunner::endRunning()
     m_awaited.reset();
     m_answeredEarly.reset();
     m_unsure.clear();
+    m_taken.clear();
     const std::uint64_t unitId = m_running ? m_running->unitId : 0;
     m_running.reset();
     ++m_runSerial;

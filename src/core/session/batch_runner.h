@@ -75,10 +75,12 @@ struct UnitLeft {
 
 // One write as far as what it leaves the unit in: its code and first byte (-1: none).
 using WriteMark = std::pair<std::uint8_t, int>;
-// What the unit may be left in when the writes of unsure may or may not have reached it and
-// those of unsent never will, in order: each write that puts the unit back counts, unless an
-// unsent write before it would have taken the unit out of that state in the first place.
-UnitLeft unitLeftBy(std::span<const WriteMark> unsure, std::span<const WriteMark> unsent);
+// What the unit may be left in when the writes of taken reached it, those of unsure may or may
+// not have, and those of unsent never will, in order: a state the taken writes leave the unit in,
+// and each write unsure or unsent that puts the unit back, unless an unsent write before it would
+// have taken the unit out of that state in the first place.
+UnitLeft unitLeftBy(std::span<const WriteMark> taken, std::span<const WriteMark> unsure,
+                    std::span<const WriteMark> unsent);
 
 // What the runner tells its owner. Every call comes from the clock's thread.
 class BatchListener {
@@ -190,6 +192,7 @@ private:
     // The writes handed to the unit's writer and not yet known written, and whether the report
     // held now was given the finishing grace.
     std::vector<WriteMark> m_unsure;
+    std::vector<WriteMark> m_taken; // of the running batch
     bool m_graceGiven = false;
     bool m_finishing = false;
     // Lives as long as the runner; the clock may run a pause after the runner has gone.
