@@ -20,7 +20,8 @@ const char* const kDemoOptionsUsage =
     "  --mark-root DIR  the single-instance marks below DIR as if it were /, not the user's own\n"
     "  --usb-timing     every report takes 1 ms on the bus each way, as with a real unit\n"
     "  --plug-script FILE  what happens on the bus over time, one event a line: SECONDS unplug N,\n"
-    "                   SECONDS plug calyx|duo|other, SECONDS stall N SECONDS2, SECONDS fail-writes N\n"
+    "                   SECONDS plug calyx|duo|other, SECONDS stall N SECONDS2, SECONDS fail-writes N;\n"
+    "                   @CC:BB in place of SECONDS: once unit N receives a report CC BB (hex)\n"
     "  --plug-start UNIX-SECONDS  the script's second 0 (default: now), so commands run one\n"
     "                   after another live through one day\n";
 
@@ -92,13 +93,15 @@ int runDemoCommand(const DemoCommand& demo, int argc, char** argv, int first)
         for (auto& unit : units)
             bus->plug(std::move(unit));
         schedulePlugScript(demo.plugScript, loop, *bus, demo.scriptPast());
-        if (trace) {
-            bus->setTraceHook([file = trace.get()](int unit, std::span<const std::uint8_t> report) {
+        bus->setTraceHook([file = trace.get(), events = demo.plugScript, &bus = *bus](
+                              int unit, std::span<const std::uint8_t> report) mutable {
+            if (file) {
                 const std::string line = traceLine(unit, report) + '\n';
                 std::fwrite(line.data(), 1, line.size(), file);
                 std::fflush(file);
-            });
-        }
+            }
+            runReportEvents(events, unit, report, bus);
+        });
         bus->startUnitClock();
         return bus;
     };

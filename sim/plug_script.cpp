@@ -1,5 +1,7 @@
 #include "sim/plug_script.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,10 +46,25 @@ std::optional<PlugEvent> parseLine(const std::vector<std::string>& words)
     if (words.size() < 2)
         return std::nullopt;
     PlugEvent event;
-    const auto at = seconds(words[0]);
-    if (!at)
-        return std::nullopt;
-    event.at = *at;
+    // "@CC:BB": once unit N first receives a report of code CC whose value starts with byte BB.
+    if (words[0].size() == 6 && words[0][0] == '@' && words[0][3] == ':') {
+        const auto hex = [](std::string_view digits) -> std::optional<std::uint8_t> {
+            unsigned value = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+            return error == std::errc() && end == digits.data() + digits.size() ? std::optional<std::uint8_t>(value)
+                                                                                 : std::nullopt;
+        };
+        const auto code = hex(std::string_view(words[0]).substr(1, 2));
+        const auto byte = hex(std::string_view(words[0]).substr(4, 2));
+        if (!code || !byte)
+            return std::nullopt;
+        event.afterReport = std::pair{*code, *byte};
+    } else {
+        const auto at = seconds(words[0]);
+        if (!at)
+            return std::nullopt;
+        event.at = *at;
+    }
     const std::string& verb = words[1];
     if (verb == "plug" && words.size() == 3) {
         if (words[2] == "calyx") {
@@ -67,6 +84,10 @@ std::optional<PlugEvent> parseLine(const std::vector<std::string>& words)
     const bool failWrites = verb == "fail-writes" && words.size() == 3;
     const bool stall = verb == "stall" && words.size() == 4;
     if (!unplug && !failWrites && !stall)
+        return std::nullopt;
+    // A report is received while it is written: only what changes how the unit takes writes may
+    // happen then.
+    if (event.afterReport && unplug)
         return std::nullopt;
     const auto number = numberWord(words[2]);
     if (!number)
@@ -99,7 +120,8 @@ std::optional<std::vector<PlugEvent>> parsePlugScript(std::string_view text, std
         const auto event = parseLine(words);
         if (!event) {
             error = "line " + std::to_string(number) + ": \"" + line
-                    + "\" is not SECONDS unplug N, plug calyx|duo|other, stall N SECONDS or fail-writes N";
+                    + "\" is not SECONDS unplug N, plug calyx|duo|other, stall N SECONDS or fail-writes N, or @CC:BB stall N "
+                      "SECONDS or fail-writes N";
             return std::nullopt;
         }
         events.push_back(*event);
@@ -159,6 +181,22 @@ void PluggableBus::number(SimUnit& unit)
         m_numbered.push_back(&unit);
 }
 
+void runReportEvents(std::vector<PlugEvent>& events, int unit, std::span<const std::uint8_t> report,
+                     PluggableBus& bus)
+{
+    // A report: ID, code, length of the piece, the piece.
+    if (report.size() < 4 || report[2] == 0)
+        return;
+    const std::pair<std::uint8_t, std::uint8_t> received{report[1], report[3]};
+    for (PlugEvent& event : events) {
+        if (event.afterReport != received || event.unit != unit)
+            continue;
+        event.afterReport.reset();
+        event.at = std::chrono::milliseconds(-1); // done
+        runPlugEvent(event, bus);
+    }
+}
+
 void runPlugEvent(const PlugEvent& event, PluggableBus& bus)
 {
     switch (event.kind) {
@@ -186,6 +224,8 @@ void schedulePlugScript(const std::vector<PlugEvent>& events, Clock& clock, Plug
                         std::chrono::milliseconds past)
 {
     for (PlugEvent event : events) {
+        if (event.afterReport)
+            continue;
         if (event.at > past) {
             clock.callAfter(event.at - past, [event, &bus, alive = bus.lifetime()] {
                 if (!alive.expired())

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavlo::sim {
@@ -22,10 +24,14 @@ struct PlugEvent {
     int unit = 0;                // Unplug, Stall, FailWrites: the unit's number (1, 2, ... as first plugged)
     Model model = Model::Calyx;  // PlugUnit
     std::chrono::milliseconds duration{0}; // Stall
+    // Stall and FailWrites may come instead once the unit receives a report of this code whose
+    // value starts with this byte, so a script can place them inside a batch; at is then unused.
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> afterReport;
 };
 
 // A script, one event a line: "SECONDS unplug N", "SECONDS plug calyx|duo", "SECONDS plug other",
-// "SECONDS stall N SECONDS2", "SECONDS fail-writes N". SECONDS count from the start and may have
+// "SECONDS stall N SECONDS2", "SECONDS fail-writes N"; in place of SECONDS, "@CC:BB" (hex) has a
+// stall or fail-writes come once unit N receives a report of code CC starting with byte BB. SECONDS count from the start and may have
 // up to three decimals; blank lines and lines starting with '#' are skipped. On the first line
 // that is none of these, error names its number and the result is empty.
 std::optional<std::vector<PlugEvent>> parsePlugScript(std::string_view text, std::string& error);
@@ -67,6 +73,10 @@ private:
     const std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 };
 
+// Carries out each event placed at a report, once, when unit receives report (as traced: ID,
+// code, length, piece).
+void runReportEvents(std::vector<PlugEvent>& events, int unit, std::span<const std::uint8_t> report,
+                     PluggableBus& bus);
 // Carries out one event now.
 void runPlugEvent(const PlugEvent& event, PluggableBus& bus);
 // Sets every event to happen at its time on the clock, the script's second 0 being past ago, so

@@ -21,4 +21,12 @@ if(TARGET kavlo-rx4-demo AND NOT WIN32)
   add_test(NAME cli_process_faults
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/process_faults_test $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(cli_process_faults PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Faults that meet: a stop during a stalled write, a faulty unit beside, closed streams.
+  add_test(NAME cli_faults_meet
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/faults_meet_test $<TARGET_FILE:kavlo-rx4-demo>)
+  # Every stop at every moment of four commands, with and without a stall in the batch;
+  # KAVLO_SWEEP=full takes every moment instead of a spread of them.
+  add_test(NAME cli_signal_sweep
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/signal_sweep_test $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(cli_faults_meet cli_signal_sweep PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()

@@ -5,8 +5,10 @@
 #include "core/i18n/text_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 
 namespace kavlo::cli {
@@ -27,8 +29,15 @@ std::string signalName(int signalNumber)
     switch (signalNumber) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
-#ifdef SIGHUP
+#ifndef _WIN32
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+    case SIGXCPU: return "SIGXCPU";
 #endif
     case kBrokenOutputSignal: return "SIGPIPE";
     default: return "signal " + std::to_string(signalNumber);
@@ -49,10 +58,26 @@ std::vector<std::string> Arguments::all(std::string_view option) const
     return found == values.end() ? std::vector<std::string>{} : found->second;
 }
 
+namespace {
+
+// Why the output stopped taking lines: EPIPE for a reader that went, another error (a full disk)
+// for a file.
+int g_outputError = 0;
+
+} // namespace
+
 std::string stoppedBy(int signalNumber)
 {
-    return signalNumber == kBrokenOutputSignal ? std::string("the output was closed")
-                                               : "stopped by " + signalName(signalNumber);
+    if (signalNumber != kBrokenOutputSignal)
+        return "stopped by " + signalName(signalNumber);
+    if (g_outputError != 0 && g_outputError != EPIPE)
+        return "the output could not be written (" + std::string(std::strerror(g_outputError)) + ")";
+    return "the output was closed";
+}
+
+bool outputWasClosed()
+{
+    return g_outputError == 0 || g_outputError == EPIPE;
 }
 
 Arguments parseArguments(const CommandSpec& definition, std::span<const std::string> words)
@@ -101,6 +126,19 @@ Arguments parseArguments(const CommandSpec& definition, std::span<const std::str
     // Help is asked for whatever else the line holds, so a wrong line still gets it.
     if (parsed.help)
         return parsed;
+    const auto given = [&parsed](std::string_view name) { return parsed.has(name) || parsed.values.contains(name); };
+    // Each pair names one unit two ways, or waits for a unit while naming one: never both.
+    constexpr std::pair<std::string_view, std::string_view> kExclusive[] = {
+        {kUnitOption.name, kSerialOption.name}, {"--wait", kUnitOption.name}, {"--wait", kSerialOption.name}};
+    for (const auto& [one, other] : kExclusive)
+        if (given(one) && given(other))
+            throw usageError(std::string(one) + " and " + std::string(other) + " exclude each other");
+    // An option that only qualifies another is never taken alone as if it meant something else.
+    constexpr std::pair<std::string_view, std::string_view> kBelongs[] = {{kHexOption.name, kDryRunOption.name},
+                                                                          {"--timeout", "--wait"}};
+    for (const auto& [option, owner] : kBelongs)
+        if (given(option) && !given(owner))
+            throw usageError(std::string(option) + " belongs to " + std::string(owner));
     unitNumber(parsed);
     if (parsed.operands.size() < definition.minOperands || parsed.operands.size() > definition.maxOperands) {
         if (parsed.operands.size() > definition.maxOperands)
@@ -155,8 +193,11 @@ void CommandContext::print(std::string_view line)
 {
     if (m_outputBroken)
         return;
+    errno = 0;
     env.out << line << '\n' << std::flush;
     m_outputBroken = !env.out;
+    if (m_outputBroken)
+        g_outputError = errno;
 }
 
 void CommandContext::report(std::string_view line)

@@ -111,11 +111,16 @@ public:
     int stopSignal() const;
     // Before a command sends anything: a stop that was asked ends it here, with nothing sent.
     void stopIfAsked() const;
+    // The command's result is in place (a backup renamed into its place): a stop that comes
+    // from now on changes nothing, and the command ends as it would have without it.
+    void markDone() { m_done = true; }
+    bool done() const { return m_done; }
 
 private:
     std::unique_ptr<InstanceGuard> m_guard;
     std::unique_ptr<Conversation> m_talk;
     bool m_outputBroken = false;
+    bool m_done = false;
 };
 
 } // namespace kavlo::cli

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 namespace kavlo::cli {
 namespace {
@@ -20,9 +21,12 @@ extern "C" void onStopSignal(int signalNumber)
     g_stopSignal.compare_exchange_strong(none, signalNumber);
 }
 
-// Ctrl+C, a closed terminal or a service manager ask the command to stop; it stops in its own
-// time, so a unit is never left halfway through a batch. A closed output is seen at the next
-// write instead of ending the program at once.
+// Ctrl+C, a closed terminal, a service manager, or any other signal sent from outside whose
+// default would end the program asks the command to stop; it stops in its own time, so a unit is
+// never left halfway through a batch. A closed output is seen at the next write instead of ending
+// the program at once, and a file grown past the user's size limit fails its write. The program's
+// own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) are no request to finish
+// anything: they keep ending it at once.
 void catchStopSignals()
 {
 #ifdef _WIN32
@@ -34,7 +38,18 @@ void catchStopSignals()
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read of standard input that waits (a question, `apply -`) ends at once.
     action.sa_flags = 0;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    std::vector<int> stopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
+#ifdef SIGPWR
+    stopSignals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    stopSignals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        stopSignals.push_back(signalNumber);
+#endif
+    for (const int signalNumber : stopSignals) {
         // A signal ignored from the start stays ignored, as `nohup` and a shell's background jobs ask.
         struct sigaction before {};
         if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
@@ -42,6 +57,7 @@ void catchStopSignals()
         sigaction(signalNumber, &action, nullptr);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -68,6 +84,15 @@ void endBySignal(int signalNumber)
 int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidController>(SteadyLoop&)> makeController,
                    std::function<std::unique_ptr<InstanceGuard>()> makeGuard)
 {
+    // A stream closed at start goes to the null device: what is written to it is lost, and a
+    // closed output ends the command as a closed pipe does.
+    const ClosedStreams closed = openClosedStandardStreams();
+    if (closed.input)
+        std::cin.setstate(std::ios::badbit);
+    if (closed.output)
+        std::cout.setstate(std::ios::badbit);
+    if (closed.error)
+        std::cerr.setstate(std::ios::badbit);
     CommandEnvironment env{std::move(makeController), std::move(makeGuard), std::cout, std::cerr, std::cin};
     // The name the user typed, without Windows' ".exe".
     env.program = argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "kavlo-rx4";

@@ -38,8 +38,8 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
         }
         context.finish();
         // A stop that came after the last wait still ends the command with its status.
-        if (const int signalNumber = context.stopSignal())
-            throw Failure(exitForSignal(signalNumber), signalNumber == kBrokenOutputSignal ? "" : stoppedBy(signalNumber));
+        if (const int signalNumber = context.done() ? 0 : context.stopSignal())
+            throw Failure(exitForSignal(signalNumber), signalNumber == kBrokenOutputSignal && outputWasClosed() ? "" : stoppedBy(signalNumber));
         return status;
     } catch (const Failure& failure) {
         if (!failure.message().empty())

@@ -49,6 +49,74 @@ void Conversation::searchFoundNothing()
         onNothingFound();
 }
 
+void Conversation::writeFailedOn(std::uint64_t unitId, const UnitLeft& left)
+{
+    if (m_unitId != 0 && unitId == m_unitId) {
+        ++m_failedWrites;
+        m_left |= left;
+        return;
+    }
+    if (unitId == m_askedId)
+        m_askedFailed = true;
+    warnOfBystander(unitId, "did not take a report written to it");
+}
+
+void Conversation::unitInUseOn(std::uint64_t unitId)
+{
+    if ((m_unitId != 0 && unitId == m_unitId) || unitId == m_askedId)
+        m_inUse = true;
+}
+
+void Conversation::writeTimedOutOn(std::uint64_t unitId, const UnitLeft& left)
+{
+    if (m_unitId != 0 && unitId == m_unitId) {
+        m_timedOut = true;
+        m_left |= left;
+        return;
+    }
+    if (unitId == m_askedId)
+        m_askedFailed = true;
+    warnOfBystander(unitId, std::string(text(kMessageWriteTimedOut, m_env.language)));
+}
+
+void Conversation::warnOfBystander(std::uint64_t unitId, const std::string& what)
+{
+    if (!m_warned.insert(unitId).second)
+        return;
+    const auto& units = m_session.units();
+    const auto found = std::ranges::find_if(units, [unitId](const UnitEntry& unit) { return unit.id == unitId; });
+    const std::string name = found == units.end() ? std::string("a unit that went")
+                                                  : "unit " + std::to_string(found - units.begin() + 1);
+    m_env.err << m_env.program << ": warning: " << name << ": " << what << '\n' << std::flush;
+}
+
+std::string Conversation::leftUndone() const
+{
+    std::string advice;
+    for (const auto& [left, id] : {std::pair{m_left.passThrough, kMessagePassThroughMayBeOn},
+                                   std::pair{m_left.moduleOff && !m_left.passThrough, kMessageModuleMayBeOff},
+                                   std::pair{m_left.writeMode, kMessageWriteModeMayBeOn}})
+        if (left)
+            advice += ' ' + std::string(text(id, m_env.language));
+    return advice;
+}
+
+std::optional<std::string> Conversation::faultMessage() const
+{
+    const std::string unit = "unit " + std::to_string(m_number);
+    if (m_unitId != 0 && !unitThere())
+        return "the unit was disconnected";
+    if (m_inUse)
+        return unit + ": " + std::string(text(kMessageUnitInUse, m_env.language));
+    if (m_timedOut)
+        return unit + ": " + std::string(text(kMessageWriteTimedOut, m_env.language)) + leftUndone();
+    if (m_failedWrites > 0)
+        return unit + " did not take " + std::to_string(m_failedWrites) +
+               (m_failedWrites == 1 ? " report" : " reports") + " written to it" +
+               (m_left.any() ? ":" + leftUndone() : std::string());
+    return std::nullopt;
+}
+
 bool Conversation::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto deadline = limit.count() > 0 ? SteadyClock::now() + limit : SteadyClock::time_point::max();
@@ -79,6 +147,12 @@ bool Conversation::waitFor(const std::function<bool()>& done, std::chrono::milli
 void Conversation::stop(int signalNumber)
 {
     finish();
+    // Said only of what is so: a batch the unit did not take whole ends the command as the fault
+    // would have without the stop.
+    if (m_unitId != 0) {
+        if (const auto fault = faultMessage(); fault && (m_changing || m_inUse))
+            throw Failure(kExitNoUnit, stoppedBy(signalNumber) + ", but " + *fault);
+    }
     throw Failure(exitForSignal(signalNumber),
                   stoppedBy(signalNumber) +
                       (m_changing ? "; the batch under way was sent whole first" : "; nothing was written to the unit"));
@@ -114,9 +188,14 @@ std::optional<int> Conversation::waitForNewUnit(std::chrono::milliseconds limit)
             // Asking runs the loop: if the list changes meanwhile, every unit is looked at anew. A
             // unit is given back at once, so another program's unit is never held by a wait.
             const std::string serial = unit.accessible ? selectAndAskSerial(static_cast<int>(i)) : std::string();
+            const bool answered = !unit.accessible || !serial.empty() || m_inUse || m_askedFailed;
             m_session.deselect();
             if ((changed = listing != m_listings))
                 break;
+            // A unit that did not answer in time is asked again on the next round; one that
+            // failed is named once and passed by.
+            if (!answered)
+                continue;
             judged.insert(unit.id);
             if (arrived && !serial.empty() && !seen.contains(serial))
                 return static_cast<int>(i);
@@ -175,8 +254,16 @@ std::string Conversation::selectAndAskSerial(int index)
 {
     reported = SettingValues{};
     m_inUse = false;
+    m_askedFailed = false;
+    m_askedId = m_session.units()[static_cast<std::size_t>(index)].id;
     m_session.select(index);
-    waitFor([this] { return reported.contains(ParamSerialNumber) || m_inUse; }, UnitSession::kAnswerTimeout);
+    // A unit that holds the request for less than the write limit is slow, not faulty: the answer
+    // is waited for as long as the request may take, behind what other units still hold.
+    const std::uint64_t asked = m_askedId;
+    const auto settled = [this] { return reported.contains(ParamSerialNumber) || m_inUse || m_askedFailed; };
+    waitFor([&] { return settled() || !m_session.holds(asked); }, 2 * UnitSession::kWriteTimeout);
+    waitFor(settled, UnitSession::kAnswerTimeout);
+    m_askedId = 0;
     return displayText(reported.bytes(ParamSerialNumber));
 }
 
@@ -190,19 +277,14 @@ void Conversation::requireUnit() const
 {
     if (!unitThere())
         throw Failure(kExitNoUnit, "the unit was disconnected");
-    if (m_inUse)
-        throw Failure(kExitNoUnit,
-                      "unit " + std::to_string(m_number) + ": " + std::string(text(kMessageUnitInUse, m_env.language)));
-    if (m_timedOut)
-        throw Failure(kExitNoUnit, "unit " + std::to_string(m_number) + ": " +
-                                       std::string(text(kMessageWriteTimedOut, m_env.language)));
+    if (m_inUse || m_timedOut)
+        throw Failure(kExitNoUnit, *faultMessage());
 }
 
 void Conversation::requireWritesTaken()
 {
     if (m_failedWrites > 0)
-        throw Failure(kExitNoUnit, "the unit did not take " + std::to_string(m_failedWrites) +
-                                       (m_failedWrites == 1 ? " report" : " reports") + " written to it");
+        throw Failure(kExitNoUnit, *faultMessage());
 }
 
 void Conversation::settle()

@@ -92,9 +92,17 @@ private:
     void networkListed(const ScannedNetwork& network) override;
     void searchFoundNothing() override;
     bool filterTimerShown() const override { return true; }
-    void writeFailed() override { ++m_failedWrites; }
-    void unitInUse() override { m_inUse = true; }
-    void writeTimedOut() override { m_timedOut = true; }
+    // A fault counts against the unit the command works on, or the one it asks who it is; any
+    // other unit is a bystander, named once in a warning.
+    void writeFailedOn(std::uint64_t unitId, const UnitLeft& left) override;
+    void unitInUseOn(std::uint64_t unitId) override;
+    void writeTimedOutOn(std::uint64_t unitId, const UnitLeft& left) override;
+    // Names a unit other than the one the command works on that failed, once.
+    void warnOfBystander(std::uint64_t unitId, const std::string& what);
+    // What the unit may be left in after its faults, as advice to the user; empty when nothing.
+    std::string leftUndone() const;
+    // The fault of the unit the command works on, as the message that ends the command.
+    std::optional<std::string> faultMessage() const;
 
     // Runs the loop until done holds or limit passes; true when done holds. A stop asked
     // meanwhile ends the command (see the class).
@@ -113,6 +121,11 @@ private:
     bool m_finished = false;
     bool m_inUse = false;
     bool m_timedOut = false;
+    // The unit being asked who it is, and whether it failed meanwhile.
+    std::uint64_t m_askedId = 0;
+    bool m_askedFailed = false;
+    UnitLeft m_left;
+    std::set<std::uint64_t> m_warned;
     std::uint64_t m_unitId = 0;
     UnitModel m_model = UnitModel::Calyx;
     int m_number = 0;

@@ -28,8 +28,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
           "window's own checks)"},
     {"5", "the unit reads back other values than were applied, or a filter timer that did not go back to zero "
           "after reset-filter"},
-    {"128+N", "stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM) or a closed output (141), once the batch "
-              "under way was sent whole"},
+    {"128+N", "stopped by signal N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM, or any other signal sent "
+              "that would end the program) or a closed output (141), once the batch under way was sent whole"},
 };
 
 // The number a closed output stands for: the signal that would have ended a program that did not
@@ -44,8 +44,10 @@ constexpr int exitForSignal(int signalNumber)
 
 // "SIGINT", "SIGTERM", ...; "signal N" for others.
 std::string signalName(int signalNumber);
-// "stopped by SIGTERM", or "the output was closed".
+// "stopped by SIGTERM", or "the output was closed" (or could not be written, and why).
 std::string stoppedBy(int signalNumber);
+// The output stopped because its reader went, not because writing to it failed (a full disk).
+bool outputWasClosed();
 
 // Ends a command: its exit status and what to tell the user (nothing when empty); a wrong
 // command line is followed by the command's usage.

@@ -7,6 +7,7 @@
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
 #include "core/device/unit_text.h"
+#include "core/i18n/text_table.h"
 #include "core/settings/form_mapping.h"
 #include "core/settings/operations.h"
 #include "core/settings/parameter_sink.h"
@@ -42,6 +43,18 @@ std::vector<std::string> differences(const Json& before, const Json& after, bool
     return lines;
 }
 
+// A report in hex with its piece of payload as "**", each byte of it.
+std::string maskedHexLine(std::span<const std::uint8_t> report)
+{
+    std::string line = hexLine(report.first(std::min<std::size_t>(report.size(), 3)));
+    const std::size_t piece = report.size() > 2 ? std::min<std::size_t>(report[2], report.size() - 3) : 0;
+    for (std::size_t i = 0; i < piece; ++i)
+        line += " **";
+    if (report.size() > 3 + piece)
+        line += ' ' + hexLine(report.subspan(3 + piece));
+    return line;
+}
+
 } // namespace
 
 Json overridesFrom(const std::vector<std::string>& assignments, int language)
@@ -63,8 +76,6 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     const bool wait = ctx.args.has("--wait");
     std::chrono::milliseconds waitLimit = ctx.env.waitLimit;
     if (const auto timeout = ctx.args.value("--timeout")) {
-        if (!wait)
-            throw usageError("--timeout belongs to --wait");
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
         if (error != std::errc() || end != timeout->data() + timeout->size() || seconds < 1)
@@ -136,15 +147,27 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
         if (changes.empty())
             ctx.note("Nothing would change on unit " + std::to_string(talk.number()));
         if (ctx.args.has(kHexOption.name))
-            for (const auto& [code, payload] : sink.sent)
+            for (const auto& [code, payload] : sink.sent) {
+                // The report that carries a secret shows where it goes, not what it is.
+                const SettingRow* row = settingOf(code);
+                const bool hide = row && isSecretKey(row->key) && !showSecrets;
                 for (const auto& report : buildFrames(code, payload, talk.outputReportLength()))
-                    ctx.print(hexLine(report));
+                    ctx.print(hide ? maskedHexLine(report) : hexLine(report));
+            }
         return kExitOk;
     }
 
     ctx.stopIfAsked();
     talk.markChanging();
+    // The fan batch goes out only once the unit has taken the Wi-Fi batch whole.
     talk.session().applyWifi(form);
+    try {
+        talk.settle();
+    } catch (const Failure& failure) {
+        if (failure.status() != kExitNoUnit)
+            throw;
+        throw Failure(failure.status(), failure.message() + ' ' + std::string(text(kMessageFanNotSent, ctx.language())));
+    }
     talk.session().applyFan(form);
     talk.settle();
     talk.read();
@@ -167,6 +190,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
     std::string done = "Applied to unit " + std::to_string(talk.number());
     if (const Json serial = statusOf(talk.reported)["serial_number"]; serial.is_string() && !serial.get<std::string>().empty())
         done += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial.get<std::string>()) + ')';
+    ctx.markDone();
     ctx.report(done);
     return kExitOk;
 }

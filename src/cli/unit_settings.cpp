@@ -33,6 +33,22 @@ Json jsonOf(const SettingRow& row, const SettingValue& value)
     return settingText(row, value);
 }
 
+// "a string", "a number", ... for a message.
+std::string jsonTypeName(const Json& value)
+{
+    if (value.is_string())
+        return "a string";
+    if (value.is_boolean())
+        return "true or false";
+    if (value.is_number_integer())
+        return "a number";
+    if (value.is_number())
+        return "a number with a fraction";
+    if (value.is_null())
+        return "null";
+    return value.is_array() ? "a list" : "an object";
+}
+
 // The problem with one setting's value, naming it; a secret is never repeated.
 std::optional<std::string> problemOf(const std::string& name, const Json& value, int language)
 {
@@ -44,13 +60,32 @@ std::optional<std::string> problemOf(const std::string& name, const Json& value,
                "\" stands for a hidden password in what earlier versions printed; it is not one";
     const auto parsed = valueOf(*row, value);
     if (!parsed) {
+        const bool utf8 = !value.is_string() || isUtf8(value.get_ref<const std::string&>());
         const std::string shown = isSecretKey(name) ? std::string("the value")
                                   : value.is_string()
-                                      ? printable(value.get<std::string>())
+                                      ? "\"" + escapedText(value.get<std::string>()) + "\""
                                       : value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (!utf8)
+            return name + ": " + shown + " is not UTF-8";
+        // A value of the wrong JSON type is named by its type, not called out of range.
+        const char* wanted = row->kind == SettingKind::Flag ? "true or false"
+                             : row->kind == SettingKind::Number ? "a number"
+                                                                 : "a string";
+        const bool rightType = row->kind == SettingKind::Flag     ? value.is_boolean()
+                               : row->kind == SettingKind::Number ? value.is_number_integer()
+                                                                  : value.is_string();
+        if (!rightType)
+            return name + ": " + shown + " is " + jsonTypeName(value) + ", not " + wanted + " (" + limitText(*row) + ")";
         return name + ": " + shown + " is out of range (" + limitText(*row) + ")";
     }
-    if (const SettingStop stop = validateSetting(*row, *parsed))
+    SettingStop stop = validateSetting(*row, *parsed);
+    // A text given that every role showing it needs (the network name) is never sent empty, also
+    // in a role whose window hides it but whose batch still sends it.
+    const auto* given = std::get_if<std::string>(&*parsed);
+    if (!stop && given && given->empty() && row->kind == SettingKind::Text && row->text.minCharacters > 0 &&
+        (row->text.minimumIn & row->layouts) == row->layouts)
+        stop = {row->code, StopReason::TooShort};
+    if (stop)
         return stopText(stop, language) +
                (stop.reason == StopReason::ControlCharacter ? std::string() : " (" + limitText(*row) + ")");
     return std::nullopt;

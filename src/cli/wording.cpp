@@ -62,6 +62,22 @@ std::string printable(std::string_view text)
     return shown;
 }
 
+std::string escapedText(std::string_view text)
+{
+    if (isUtf8(text))
+        return printable(text);
+    // Which bytes were meant to belong together cannot be told: every byte beyond ASCII is shown.
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte < 0x20 || byte == 0x7F)
+            shown += std::string{'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
 std::string clearing(std::string_view shown)
 {
 #ifdef _WIN32

@@ -22,6 +22,10 @@ std::string hexLine(std::span<const std::uint8_t> bytes);
 // line of output.
 std::string printable(std::string_view text);
 
+// printable(), and each byte that is not part of UTF-8 as a \xNN escape too, so text that is
+// not UTF-8 is shown as what it is.
+std::string escapedText(std::string_view text);
+
 // What takes the text shown off a terminal's line again, leaving the cursor at its start.
 std::string clearing(std::string_view shown);
 

@@ -131,24 +131,58 @@ TEST(PlugScript, StallsAndFailingWritesOnEitherBus)
     ASSERT_NE(device, nullptr);
     const std::vector<std::uint8_t> report(65, 0);
 
-    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 2s}, bus);
+    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 2s, {}}, bus);
     EXPECT_TRUE(device->writeFile(report));
     ASSERT_EQ(sleeper.waits.size(), 1u);
     EXPECT_GT(sleeper.waits[0], 1900ms);
     EXPECT_LE(sleeper.waits[0], 2000ms);
     EXPECT_EQ(unit.received().size(), 1u);
 
-    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 8s}, bus);
+    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 8s, {}}, bus);
     EXPECT_FALSE(device->writeFile(report));
     EXPECT_EQ(sleeper.waits.back(), kUsbWriteTimeout);
     EXPECT_EQ(unit.received().size(), 1u) << "a write that timed out never reached the unit";
 
     unit.faults().stalledUntil = {};
-    runPlugEvent({0ms, Kind::FailWrites, 1, Model::Calyx, 0ms}, bus);
+    runPlugEvent({0ms, Kind::FailWrites, 1, Model::Calyx, 0ms, {}}, bus);
     EXPECT_FALSE(device->writeFile(report));
     EXPECT_EQ(unit.received().size(), 1u);
     EXPECT_EQ(sleeper.waits.size(), 2u) << "a failing write does not wait";
     bus.checkIn(device);
+}
+
+// A stall placed at a report begins once the unit has received that report, once, so a script
+// puts it inside a batch whatever the time; it never begins at a time of its own.
+TEST(PlugScript, AStallPlacedAtAReportBeginsThereOnce)
+{
+    test::VirtualClock clock;
+    SimController bus(clock);
+    bus.plugNewUnit(Model::Calyx);
+    std::string error;
+    auto events = parsePlugScript("@0d:01 stall 1 3\n", error);
+    ASSERT_TRUE(events) << error;
+    EXPECT_FALSE(parsePlugScript("@0d:01 unplug 1\n", error)) << "an unplug inside a write";
+    EXPECT_FALSE(parsePlugScript("@0d stall 1 3\n", error));
+    schedulePlugScript(*events, clock, bus);
+    clock.advance(10000);
+    SimUnit& unit = *bus.numberedUnit(1);
+    EXPECT_EQ(unit.faults().stalledUntil, std::chrono::steady_clock::time_point{});
+
+    std::vector<std::uint8_t> report(65, 0);
+    report[0] = 1;
+    report[1] = 0x0d;
+    report[2] = 1;
+    report[3] = 0; // write mode off: not the report the stall waits for
+    runReportEvents(*events, 1, report, bus);
+    EXPECT_EQ(unit.faults().stalledUntil, std::chrono::steady_clock::time_point{});
+    report[3] = 1;
+    runReportEvents(*events, 2, report, bus);
+    EXPECT_EQ(unit.faults().stalledUntil, std::chrono::steady_clock::time_point{}) << "another unit's report";
+    runReportEvents(*events, 1, report, bus);
+    const auto until = unit.faults().stalledUntil;
+    EXPECT_GT(until - std::chrono::steady_clock::now(), 2900ms);
+    runReportEvents(*events, 1, report, bus);
+    EXPECT_EQ(unit.faults().stalledUntil, until) << "it begins once";
 }
 
 } // namespace

@@ -24,7 +24,11 @@ int run(CommandContext& ctx)
         ctx.print(contents.substr(0, contents.size() - 1));
         return kExitOk;
     }
+    // A stop now keeps the old file; once the new one is in its place the backup is done.
+    if (const int signalNumber = ctx.stopSignal())
+        throw Failure(exitForSignal(signalNumber), stoppedBy(signalNumber) + "; " + printable(path) + " was not written");
     writeBackup(path, contents, force);
+    ctx.markDone();
     ctx.report("Saved the settings of unit " + std::to_string(talk.number()) + " to " + printable(path));
     return kExitOk;
 }

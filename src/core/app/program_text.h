@@ -37,6 +37,18 @@ private:
 
 enum class StandardStream { Output, Error };
 
+// Which of standard input, output and error were closed when the program started.
+struct ClosedStreams {
+    bool input = false;
+    bool output = false;
+    bool error = false;
+};
+// Opens each standard stream that was closed at start on the null device, so that the next file
+// the program opens (a settings file, a unit's node) never takes its place and receives what is
+// meant for the terminal. Called first thing in main (ProgramText does); a later call gives the
+// first one's answer. Windows hands a program no such gaps: there it finds none.
+ClosedStreams openClosedStandardStreams();
+
 // Whether the stream goes to a terminal the user watches (on Windows, a console) rather than to a
 // file or a pipe.
 bool isTerminal(StandardStream stream);

@@ -1250,6 +1250,73 @@ const std::array<const char*, kTextCount> TextTable{{
     "Sekunder",
     "Sekunder",
     "Sekunnit",
+    // 1070
+    "Модуль Wi-Fi может быть выключен: отключите устройство, подключите его снова и примените "
+    "настройки ещё раз.",
+    "The Wi-Fi module may be off: unplug the unit, plug it in again and apply the settings again.",
+    "Wi-Fi模块可能处于关闭状态：请拔下设备，重新插入后再次应用设置。",
+    "Модуль Wi-Fi може бути вимкнено: від'єднайте пристрій, під'єднайте його знову й застосуйте "
+    "налаштування ще раз.",
+    "Das WLAN-Modul ist möglicherweise ausgeschaltet: Ziehen Sie das Gerät ab, schließen Sie es wieder "
+    "an und übernehmen Sie die Einstellungen erneut.",
+    "Wi-Fi-modulet er muligvis slukket: Tag enheden ud, sæt den i igen, og anvend indstillingerne igen.",
+    "Moduł Wi-Fi może być wyłączony: odłącz urządzenie, podłącz je ponownie i zastosuj ustawienia "
+    "jeszcze raz.",
+    "Wi-Fi-modulen kan være slått av: Koble enheten fra og til igjen, og bruk innstillingene på nytt.",
+    "Wi-Fi-modulen kan vara avstängd: Koppla ur enheten, anslut den igen och tillämpa inställningarna "
+    "på nytt.",
+    "Wi-Fi-moduuli voi olla pois päältä: irrota laite, kytke se uudelleen ja ota asetukset käyttöön "
+    "uudelleen.",
+    // 1080
+    "Модуль Wi-Fi может остаться в режиме поиска сетей и быть выключен: отключите устройство и "
+    "подключите его снова.",
+    "The Wi-Fi module may still be searching for networks, or be off: unplug the unit and plug it in "
+    "again.",
+    "Wi-Fi模块可能仍在搜索网络或处于关闭状态：请拔下设备后重新插入。",
+    "Модуль Wi-Fi може залишитися в режимі пошуку мереж і бути вимкненим: від'єднайте пристрій і "
+    "під'єднайте його знову.",
+    "Das WLAN-Modul sucht möglicherweise noch nach Netzwerken oder ist ausgeschaltet: Ziehen Sie das "
+    "Gerät ab und schließen Sie es wieder an.",
+    "Wi-Fi-modulet søger muligvis stadig efter netværk eller er slukket: Tag enheden ud, og sæt den i "
+    "igen.",
+    "Moduł Wi-Fi może nadal szukać sieci lub być wyłączony: odłącz urządzenie i podłącz je ponownie.",
+    "Wi-Fi-modulen søker kanskje fortsatt etter nettverk eller er slått av: Koble enheten fra og til "
+    "igjen.",
+    "Wi-Fi-modulen kanske fortfarande söker efter nätverk eller är avstängd: Koppla ur enheten och "
+    "anslut den igen.",
+    "Wi-Fi-moduuli saattaa yhä etsiä verkkoja tai olla pois päältä: irrota laite ja kytke se "
+    "uudelleen.",
+    // 1090
+    "Устройство может остаться в режиме записи с частью новых настроек: отключите его, подключите "
+    "снова и примените настройки ещё раз.",
+    "The unit may be left in write mode with part of the new settings: unplug it, plug it in again "
+    "and apply the settings again.",
+    "设备可能停留在写入模式，只写入了部分新设置：请拔下设备，重新插入后再次应用设置。",
+    "Пристрій може залишитися в режимі запису з частиною нових налаштувань: від'єднайте його, "
+    "під'єднайте знову й застосуйте налаштування ще раз.",
+    "Das Gerät ist möglicherweise mit einem Teil der neuen Einstellungen im Schreibmodus geblieben: "
+    "Ziehen Sie es ab, schließen Sie es wieder an und übernehmen Sie die Einstellungen erneut.",
+    "Enheden er muligvis blevet i skrivetilstand med en del af de nye indstillinger: Tag den ud, sæt "
+    "den i igen, og anvend indstillingerne igen.",
+    "Urządzenie mogło pozostać w trybie zapisu z częścią nowych ustawień: odłącz je, podłącz ponownie "
+    "i zastosuj ustawienia jeszcze raz.",
+    "Enheten kan ha blitt stående i skrivemodus med en del av de nye innstillingene: Koble den fra og "
+    "til igjen, og bruk innstillingene på nytt.",
+    "Enheten kan ha blivit kvar i skrivläge med en del av de nya inställningarna: Koppla ur den, "
+    "anslut den igen och tillämpa inställningarna på nytt.",
+    "Laite saattoi jäädä kirjoitustilaan osalla uusista asetuksista: irrota se, kytke se uudelleen ja "
+    "ota asetukset käyttöön uudelleen.",
+    // 1100
+    "Поэтому настройки вентилятора не отправлялись.",
+    "So the fan settings were not sent.",
+    "因此风扇设置未发送。",
+    "Тому налаштування вентилятора не надсилалися.",
+    "Deshalb wurden die Lüftereinstellungen nicht gesendet.",
+    "Derfor blev ventilatorindstillingerne ikke sendt.",
+    "Dlatego ustawienia wentylatora nie zostały wysłane.",
+    "Derfor ble vifteinnstillingene ikke sendt.",
+    "Därför skickades fläktinställningarna inte.",
+    "Siksi puhallinasetuksia ei lähetetty.",
 }};
 
 } // namespace kavlo

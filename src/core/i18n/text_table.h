@@ -57,7 +57,12 @@ inline constexpr int kSpokenDays = 1030;
 inline constexpr int kSpokenHours = 1040;
 inline constexpr int kSpokenMinutes = 1050;
 inline constexpr int kSpokenSeconds = 1060;
-inline constexpr int kMessageCount = 107;
+// What a batch the unit did not take whole may have left it in, and what to do about it.
+inline constexpr int kMessageModuleMayBeOff = 1070;
+inline constexpr int kMessagePassThroughMayBeOn = 1080;
+inline constexpr int kMessageWriteModeMayBeOn = 1090;
+inline constexpr int kMessageFanNotSent = 1100; // the Wi-Fi batch failed, so the fan batch was kept back
+inline constexpr int kMessageCount = 111;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

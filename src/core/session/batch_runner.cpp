@@ -22,7 +22,43 @@ private:
     Batch& m_batch;
 };
 
+WriteMark markOf(std::uint8_t code, std::string_view payload)
+{
+    return {code, payload.empty() ? -1 : static_cast<std::uint8_t>(payload.front())};
+}
+
 } // namespace
+
+UnitLeft unitLeftBy(std::span<const WriteMark> taken, std::span<const WriteMark> unsure,
+                    std::span<const WriteMark> unsent)
+{
+    // Each state a batch puts the unit in, by the write that does so and the one that undoes it.
+    struct State {
+        std::uint8_t code;
+        int into;
+        int back;
+        bool UnitLeft::*flag;
+    };
+    static constexpr State kStates[] = {{ParamWifiModule, 0, 1, &UnitLeft::moduleOff},
+                                        {ParamAtPassThrough, 1, 0, &UnitLeft::passThrough},
+                                        {ParamWriteMode, 1, 0, &UnitLeft::writeMode}};
+    UnitLeft left;
+    for (const State& state : kStates) {
+        for (const WriteMark& write : taken)
+            if (write.first == state.code && (write.second == state.into || write.second == state.back))
+                left.*state.flag = write.second == state.into;
+        for (const WriteMark& write : unsure)
+            if (write == WriteMark{state.code, state.back})
+                left.*state.flag = true;
+        for (const WriteMark& write : unsent) {
+            if (write == WriteMark{state.code, state.into})
+                break;
+            if (write == WriteMark{state.code, state.back})
+                left.*state.flag = true;
+        }
+    }
+    return left;
+}
 
 void Batch::ask(std::uint8_t code)
 {
@@ -99,6 +135,7 @@ BatchRunner::Sent BatchRunner::send(std::uint8_t code, std::string_view payload)
     HidDevice* device = m_units.deviceOf(m_running->unitId);
     if (!device)
         return Sent::Done;
+    m_unsure = {markOf(code, payload)};
     return handOver(*device, kWriteTimeout, [&](HidDevice::WriteDone done) {
         device->writeReports(buildFrames(code, payload, device->outputReportLength()), std::move(done));
     });
@@ -111,6 +148,7 @@ BatchRunner::Sent BatchRunner::sendRun(HidDevice& device)
     std::chrono::milliseconds pending{0};
     std::chrono::milliseconds paused{0};
     auto& steps = m_running->steps;
+    m_unsure.clear();
     while (!steps.empty() && steps.front().kind != StepKind::Await) {
         const Batch::Step step = std::move(steps.front());
         steps.pop_front();
@@ -119,6 +157,7 @@ BatchRunner::Sent BatchRunner::sendRun(HidDevice& device)
             paused += step.duration;
             continue;
         }
+        m_unsure.push_back(markOf(step.code, step.payload));
         for (auto& frame : buildFrames(step.code, step.payload, device.outputReportLength()))
             run.push_back({std::exchange(pending, {}), std::move(frame)});
     }
@@ -140,6 +179,7 @@ BatchRunner::Sent BatchRunner::handOver(HidDevice& device, std::chrono::millisec
     };
     const auto outcome = std::make_shared<Outcome>();
     const std::uint64_t serial = m_runSerial;
+    m_graceGiven = false;
     write([this, serial, outcome, alive = std::weak_ptr<const bool>(m_alive)](bool taken) {
         if (!outcome->returned) {
             outcome->taken = taken;
@@ -153,21 +193,38 @@ BatchRunner::Sent BatchRunner::handOver(HidDevice& device, std::chrono::millisec
         return written(device, *outcome->taken) ? Sent::Done : Sent::Refused;
     m_writeTimeout = m_clock.callAfter(limit, [this, serial] {
         m_writeTimeout = 0;
-        if (serial == m_runSerial)
-            dropRunningUnit(BatchListener::Drop::WriteTimedOut);
+        writeHeld(serial);
     });
     return Sent::UnderWay;
 }
 
+void BatchRunner::writeHeld(std::uint64_t serial)
+{
+    if (serial != m_runSerial)
+        return;
+    if (m_finishing && !m_graceGiven) {
+        m_graceGiven = true;
+        m_writeTimeout = m_clock.callAfter(kFinishingWriteGrace, [this, serial] {
+            m_writeTimeout = 0;
+            writeHeld(serial);
+        });
+        return;
+    }
+    dropRunningUnit(BatchListener::Drop::WriteTimedOut);
+}
+
 bool BatchRunner::written(const HidDevice& device, bool taken)
 {
-    if (taken)
+    const std::vector<WriteMark> unsure = std::exchange(m_unsure, {});
+    if (taken) {
+        m_taken.insert(m_taken.end(), unsure.begin(), unsure.end());
         return true;
+    }
     if (device.inUse())
         return false;
     // A unit this user may not open takes nothing, which its entry already tells.
-    if (device.isOpen())
-        m_listener.writeFailed();
+    if (device.isOpen() && m_running)
+        m_listener.writeFailed(m_running->unitId, unitLeftBy({}, unsure, {}));
     return true;
 }
 
@@ -298,13 +355,30 @@ void BatchRunner::advance()
 void BatchRunner::dropRunningUnit(BatchListener::Drop why)
 {
     const std::uint64_t unitId = m_running->unitId;
+    const UnitLeft left = unitLeftBy(m_taken, m_unsure, unsentOf(unitId));
     bool byUser = m_running->kind != Batch::Kind::Poll;
     std::erase_if(m_queue, [unitId, &byUser](const Batch& batch) {
         byUser = byUser || (batch.unitId == unitId && batch.kind != Batch::Kind::Poll);
         return batch.unitId == unitId;
     });
-    m_listener.unitDropped(unitId, why, byUser);
+    m_listener.unitDropped(unitId, why, byUser, left);
     endRunning();
+}
+
+std::vector<WriteMark> BatchRunner::unsentOf(std::uint64_t unitId) const
+{
+    std::vector<WriteMark> unsent;
+    const auto add = [&unsent](const Batch& batch) {
+        for (const Batch::Step& step : batch.steps)
+            if (step.kind == Batch::Step::Kind::Send)
+                unsent.push_back(markOf(step.code, step.payload));
+    };
+    if (m_running)
+        add(*m_running);
+    for (const Batch& batch : m_queue)
+        if (batch.unitId == unitId)
+            add(batch);
+    return unsent;
 }
 
 void BatchRunner::endRunning()
@@ -319,6 +393,8 @@ void BatchRunner::endRunning()
     }
     m_awaited.reset();
     m_answeredEarly.reset();
+    m_unsure.clear();
+    m_taken.clear();
     const std::uint64_t unitId = m_running ? m_running->unitId : 0;
     m_running.reset();
     ++m_runSerial;

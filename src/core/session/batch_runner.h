@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kavlo {
 
@@ -51,17 +54,47 @@ struct Batch {
 Batch batchOf(std::uint64_t unitId, const std::function<void(ParameterSink&)>& operation,
               Batch::Kind kind = Batch::Kind::Operation);
 
+// What writes that may not have reached a unit leave it in: a batch that switches the Wi-Fi
+// module off, into pass-through or into write mode puts it back at its end, and a unit that took
+// the one but not the other keeps it.
+struct UnitLeft {
+    bool moduleOff = false;
+    bool passThrough = false;
+    bool writeMode = false;
+
+    bool any() const { return moduleOff || passThrough || writeMode; }
+    UnitLeft& operator|=(const UnitLeft& other)
+    {
+        moduleOff = moduleOff || other.moduleOff;
+        passThrough = passThrough || other.passThrough;
+        writeMode = writeMode || other.writeMode;
+        return *this;
+    }
+    bool operator==(const UnitLeft&) const = default;
+};
+
+// One write as far as what it leaves the unit in: its code and first byte (-1: none).
+using WriteMark = std::pair<std::uint8_t, int>;
+// What the unit may be left in when the writes of taken reached it, those of unsure may or may
+// not have, and those of unsent never will, in order: a state the taken writes leave the unit in,
+// and each write unsure or unsent that puts the unit back, unless an unsent write before it would
+// have taken the unit out of that state in the first place.
+UnitLeft unitLeftBy(std::span<const WriteMark> taken, std::span<const WriteMark> unsure,
+                    std::span<const WriteMark> unsent);
+
 // What the runner tells its owner. Every call comes from the clock's thread.
 class BatchListener {
 public:
     enum class Drop : std::uint8_t { UnitInUse, WriteTimedOut };
 
     virtual ~BatchListener() = default;
-    // The unit refused a report written to it (the batch goes on).
-    virtual void writeFailed() {}
+    // The unit refused a report written to it (the batch goes on); left: what the refused
+    // writes may leave it in.
+    virtual void writeFailed(std::uint64_t /*unitId*/, const UnitLeft& /*left*/) {}
     // Nothing more goes to the unit for now: the running batch and those behind it were dropped.
     // byUser: one of them was not a poll, so the user asked for something that is not done.
-    virtual void unitDropped(std::uint64_t /*unitId*/, Drop /*why*/, bool /*byUser*/) {}
+    // left: what the writes that may not have reached the unit leave it in.
+    virtual void unitDropped(std::uint64_t /*unitId*/, Drop /*why*/, bool /*byUser*/, const UnitLeft& /*left*/) {}
     // A batch for the unit has ended; others for it may still wait (BatchRunner::holds).
     virtual void batchEnded(std::uint64_t /*unitId*/) {}
     // Nothing runs and nothing waits.
@@ -78,6 +111,9 @@ public:
     // How long a unit may hold one written report before the batch to it is given up. A USB
     // write ends by itself after 5 s; the user is told well before that.
     static constexpr std::chrono::milliseconds kWriteTimeout{2000};
+    // Once the program is ending, a held report is given the rest of a USB write's own 5 s: the
+    // batch under way is what puts the unit back, and nothing else waits for the runner.
+    static constexpr std::chrono::milliseconds kFinishingWriteGrace{3000};
     // Writes sent in one go before the runner lets the event loop turn.
     static constexpr int kSendsPerTurn = 4;
 
@@ -130,6 +166,11 @@ private:
     // listener; false when another program drives the unit, so nothing of it was sent.
     bool written(const HidDevice& device, bool taken);
     void writeEnded(bool taken);
+    // The running batch's unit has held a report for its whole limit.
+    void writeHeld(std::uint64_t serial);
+    // The writes of the running batch and of those waiting behind it for its unit, not yet
+    // handed to the unit.
+    std::vector<WriteMark> unsentOf(std::uint64_t unitId) const;
     void runNext();
     void advance();
     void endRunning();
@@ -148,6 +189,11 @@ private:
     std::optional<std::uint8_t> m_answeredEarly;
     Clock::Id m_answerTimeout = 0;
     Clock::Id m_writeTimeout = 0;
+    // The writes handed to the unit's writer and not yet known written, and whether the report
+    // held now was given the finishing grace.
+    std::vector<WriteMark> m_unsure;
+    std::vector<WriteMark> m_taken; // of the running batch
+    bool m_graceGiven = false;
     bool m_finishing = false;
     // Lives as long as the runner; the clock may run a pause after the runner has gone.
     const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device/incoming_report.h"
+#include "core/session/batch_runner.h"
 #include "core/settings/form_mapping.h"
 
 #include <string>
@@ -38,6 +39,11 @@ public:
     // The unit held a report past UnitSession::kWriteTimeout: what was left to send to it was
     // dropped (a poll is not told).
     virtual void writeTimedOut() {}
+    // The same three, told with the unit they concern, whichever is selected, and what the writes
+    // that may not have reached it leave it in; by default told as above.
+    virtual void writeFailedOn(std::uint64_t /*unitId*/, const UnitLeft& /*left*/) { writeFailed(); }
+    virtual void unitInUseOn(std::uint64_t /*unitId*/) { unitInUse(); }
+    virtual void writeTimedOutOn(std::uint64_t /*unitId*/, const UnitLeft& /*left*/) { writeTimedOut(); }
 };
 
 } // namespace kavlo

@@ -92,23 +92,23 @@ void UnitSession::releaseIfDone(std::uint64_t unitId)
         device->releaseWriting();
 }
 
-void UnitSession::writeFailed()
+void UnitSession::writeFailed(std::uint64_t unitId, const UnitLeft& left)
 {
     if (m_listener)
-        m_listener->writeFailed();
+        m_listener->writeFailedOn(unitId, left);
 }
 
 // A search on a unit that takes nothing now ends without its end sequence.
-void UnitSession::unitDropped(std::uint64_t unitId, Drop why, bool byUser)
+void UnitSession::unitDropped(std::uint64_t unitId, Drop why, bool byUser, const UnitLeft& left)
 {
     if (m_list.isSelected(unitId))
         m_search.stop();
     if (!byUser || !m_listener)
         return;
     if (why == Drop::UnitInUse)
-        m_listener->unitInUse();
+        m_listener->unitInUseOn(unitId);
     else
-        m_listener->writeTimedOut();
+        m_listener->writeTimedOutOn(unitId, left);
 }
 
 void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> data)

@@ -94,6 +94,8 @@ public:
 
     // A batch is being sent or waits its turn.
     bool busy() const { return m_runner.busy(); }
+    // A batch for the unit is being sent or waits its turn.
+    bool holds(std::uint64_t unitId) const { return m_runner.holds(unitId); }
     // The read request whose answer the running batch waits for.
     std::optional<std::uint8_t> awaitedAnswer() const { return m_runner.awaitedAnswer(); }
 
@@ -109,8 +111,8 @@ public:
 private:
     // What the runner tells: the unit's own words go to the listener, and a unit that is done
     // with is given back.
-    void writeFailed() override;
-    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override;
+    void writeFailed(std::uint64_t unitId, const UnitLeft& left) override;
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser, const UnitLeft& left) override;
     void batchEnded(std::uint64_t unitId) override { releaseIfDone(unitId); }
     void drained() override;
 

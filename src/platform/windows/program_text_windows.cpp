@@ -103,6 +103,11 @@ struct ProgramText::Consoles {
     std::unique_ptr<ConsoleStream> log;
 };
 
+ClosedStreams openClosedStandardStreams()
+{
+    return {};
+}
+
 ProgramText::ProgramText(int argc, char** argv) : m_consoles(std::make_unique<Consoles>())
 {
     int count = 0;

@@ -51,14 +51,16 @@ struct Dropped {
 
 class Events : public BatchListener {
 public:
-    void unitDropped(std::uint64_t unitId, Drop why, bool byUser) override
+    void unitDropped(std::uint64_t unitId, Drop why, bool byUser, const UnitLeft& left) override
     {
         dropped.push_back({unitId, why, byUser});
+        lefts.push_back(left);
     }
     void batchEnded(std::uint64_t unitId) override { ended.push_back(unitId); }
     void drained() override { ++drains; }
 
     std::vector<Dropped> dropped;
+    std::vector<UnitLeft> lefts;
     std::vector<std::uint64_t> ended;
     int drains = 0;
 };
@@ -254,6 +256,82 @@ TEST_F(Runner, AnAnswerThatOvertakesTheNewsOfItsWriteMovesTheChainOn)
     EXPECT_EQ(a->requests(), (std::vector<int>{ParamWifiLinkState, ParamMasterLinkState, ParamFilterTimer}));
     // The first write and the news of it; two more, each after its pause; the last pause.
     EXPECT_EQ(clock.now() - start, (1 + 3) + 2 * (1 + 1 + 3) + (1 + 3));
+}
+
+// A unit that holds a report while the program ends has the USB write's own limit to take it, so
+// the batch that puts the unit back still goes out whole; without the ending, or past that limit,
+// the batch is given up with what it may leave the unit in.
+TEST_F(Runner, AReportHeldWhileTheProgramEndsGetsTheUsbLimitAndAGivenUpBatchSaysWhatItLeaves)
+{
+    struct Case {
+        const char* name;
+        Ms writeTime;
+        bool finishing;
+        Ms droppedAt; // 0: never
+        std::size_t received;
+    };
+    // Once ending, the runner stays so: the case without it comes first.
+    const std::vector<Case> cases{
+        {"held 3 s", 3000, false, 2000, 0},
+        {"held 3 s while ending", 3000, true, 0, 2},
+        {"held 6 s while ending", 6000, true, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->received.clear();
+        events = {};
+        a->writeTime = c.writeTime;
+        const Ms start = clock.now();
+        // A search's end, which still starts once the program is ending.
+        Batch batch;
+        batch.unitId = idOf(*a);
+        batch.kind = Kind::SearchEnd;
+        batch.send(ParamWifiModule, std::string(1, '\0'));
+        batch.send(ParamWifiModule, std::string(1, '\1'));
+        runner.enqueue(std::move(batch));
+        if (c.finishing)
+            runner.finish();
+        clock.runUntil(start + 20000);
+        if (c.droppedAt == 0) {
+            EXPECT_TRUE(events.dropped.empty());
+        } else {
+            ASSERT_EQ(events.dropped.size(), 1u);
+            EXPECT_EQ(events.lefts.front(), (UnitLeft{.moduleOff = true}));
+        }
+        std::size_t receivedByDrop = 0;
+        for (const auto& report : a->received)
+            receivedByDrop += c.droppedAt == 0 || report.at <= start + c.droppedAt ? 1 : 0;
+        EXPECT_EQ(receivedByDrop, c.received);
+        EXPECT_FALSE(runner.busy());
+        clock.runUntilIdle();
+    }
+}
+
+// What writes that may not have reached the unit leave it in, from what was taken, what is
+// unsure and what was never sent.
+TEST(UnitLeftBy, CountsTheWritesThatPutTheUnitBackAndDidNotSurelyReachIt)
+{
+    const WriteMark off{ParamWifiModule, 0}, on{ParamWifiModule, 1};
+    const WriteMark through{ParamAtPassThrough, 1}, back{ParamAtPassThrough, 0};
+    const WriteMark writing{ParamWriteMode, 1}, written{ParamWriteMode, 0};
+    struct Case {
+        const char* name;
+        std::vector<WriteMark> taken, unsure, unsent;
+        UnitLeft left;
+    };
+    const std::vector<Case> cases{
+        {"nothing sent at all", {}, {}, {writing, written, off, on}, {}},
+        {"the module switched off, its switch on unsure", {writing, written, off}, {on}, {}, {.moduleOff = true}},
+        {"the module switched off, its switch on never sent", {off}, {}, {on}, {.moduleOff = true}},
+        {"write mode unsure, its end never sent", {}, {writing}, {written}, {.writeMode = true}},
+        {"a search's end dropped", {}, {}, {back, off, on}, {.passThrough = true}},
+        {"a search left on", {through}, {}, {}, {.passThrough = true}},
+        {"every batch whole", {writing, written, off, on, through, back}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unitLeftBy(c.taken, c.unsure, c.unsent), c.left);
+    }
 }
 
 } // namespace
