@@ -2,6 +2,7 @@
 AT-SPI that every control has a name, as a screen reader would read it. Run inside a private
 session bus (private_session.sh)."""
 
+import re
 import sys
 import time
 
@@ -33,6 +34,14 @@ def labelled_by(node):
     return ""
 
 
+def reads(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return node.description or ""
+    return text.getText(0, text.characterCount)
+
+
 def main():
     demo = sys.argv[1]
     desktop = Desktop()
@@ -61,8 +70,10 @@ def main():
                                                                    node.parent.name if node.parent else "?"))
         for name in sorted(EXPECTED - names):
             failures.append("no control named %r" % name)
-        read_outs = {node.name: node.description for node in nodes if node.name in ("Filter timer", "Version")}
-        if not read_outs.get("Filter timer", "").startswith("Days: "):
+        # The read-outs the keyboard reaches are read-only fields: what they read is their text,
+        # the filter timer's in whole words.
+        read_outs = {node.name: reads(node) for node in nodes if node.name in ("Filter timer", "Version")}
+        if not re.fullmatch(r"Days \d+, Hours \d+, Minutes \d+, Seconds \d+", read_outs.get("Filter timer", "")):
             failures.append("the filter timer reads %r" % read_outs.get("Filter timer"))
         if not read_outs.get("Version", "").startswith("Version: "):
             failures.append("the version reads %r" % read_outs.get("Version"))
