@@ -205,6 +205,7 @@ class Walk:
         if settled is not None and settled != node and settled != before:
             node = settled
         self.check(node, speech, "%s, %s" % (where, name))
+        self.heard = speech
         # Every stop as it was heard, for whoever reads the test's output.
         print("%s, %s: %s -> %r" % (where, name, describe(node), " ".join(speech)))
         self.last = node
@@ -423,15 +424,6 @@ def main():
         # Changed values are spoken as the controls show them.
         walk.until(named(pyatspi.ROLE_COMBO_BOX, "Wi-Fi channel"), "Wi-Fi, on to the channel")
         walk.changed("Down", "12", "Wi-Fi, the next channel")
-        walk.until(named(pyatspi.ROLE_TEXT, "MASTER IP address"), "Wi-Fi, on to the master address")
-        # Leaving it, the next stop is spoken without a word of the number it left.
-        key(desktop, "Tab")
-        said = " ".join(orca.speech(attention="Default Gateway"))
-        print("Wi-Fi, leaving the master address, Tab: %r" % said)
-        if "Default Gateway" not in said or "unselected" in said:
-            walk.failures.append("Wi-Fi, leaving the master address: Orca said %r" % said)
-        walk.until(is_tabs, "Wi-Fi, from the gateway back to the tabs")
-
         walk.press("ctrl+Tab", "to the Fan tab")
         walk.until(named(pyatspi.ROLE_SLIDER, "Humidity sensor"), "Fan, on to the humidity threshold")
         walk.changed("Right", "75", "Fan, raising the humidity threshold", unit="75 %RH")
@@ -462,6 +454,12 @@ def main():
         walk.choose("Slave", "Up", "Calyx DUO")
         walk.receive(2, "Calyx DUO")
         walk.every_page("Calyx DUO, slave with router as received")
+        # An address field is one stop read whole; leaving it, the next stop is spoken without a
+        # word of the number it left.
+        walk.until(named(pyatspi.ROLE_TEXT, "MASTER IP address"), "Calyx DUO, on to the master address")
+        walk.press("Tab", "Calyx DUO, leaving the master address")
+        if any("unselected" in said for said in walk.heard):
+            walk.failures.append("Calyx DUO, leaving the master address: Orca said %r" % " ".join(walk.heard))
 
         # A question before the factory settings come back: read in full, No is the button that
         # has the keyboard, and Enter answers it.
