@@ -2,6 +2,8 @@
 
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
+#include "app/system_command.h"
+#include "sim/demo_locks.h"
 #include "sim/sim_controller.h"
 
 #include <algorithm>
@@ -67,40 +69,49 @@ int takeDemoOption(int argc, char** argv, int i, DemoCommand& demo, std::string&
     return 2;
 }
 
+std::unique_ptr<SimController> makeDemoController(const DemoCommand& demo, EventLoop& loop, bool watch,
+                                                  std::string& error)
+{
+    auto units = makeUnits(demo.units, error);
+    if (!error.empty())
+        return nullptr;
+    SimController::Options options;
+    options.watch = watch;
+    if (!watch)
+        options.controller = commandHidOptions();
+    auto controller = std::make_unique<SimController>(loop, options);
+    SimBus& bus = controller->bus();
+    if (demo.trace && !bus.traceToFile(*demo.trace, error))
+        return nullptr;
+    bus.setUsbTiming(demo.usbTiming);
+    bus.setUnitLocks(demoUnitLocks(demo.markRoot.value_or("/")));
+    for (auto& unit : units)
+        bus.plug(std::move(unit));
+    // The script's events and the units' own time are timers of the program's loop.
+    schedulePlugScript(demo.plugScript, loop, bus, demo.scriptPast());
+    bus.startUnitClock(loop);
+    return controller;
+}
+
 int runDemoCommand(const DemoCommand& demo, int argc, char** argv, int first)
 {
     std::string error;
-    auto units = makeUnits(demo.units, error);
+    // Wrong units or a trace that cannot be written end the demo before the command starts.
+    makeUnits(demo.units, error);
+    if (error.empty() && demo.trace) {
+        std::FILE* trace = std::fopen(demo.trace->c_str(), "w");
+        if (trace)
+            std::fclose(trace);
+        else
+            error = *demo.trace + ": " + std::strerror(errno);
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "kavlo-rx4-demo: %s\n", error.c_str());
         return 2;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace{nullptr, &std::fclose};
-    if (demo.trace) {
-        trace.reset(std::fopen(demo.trace->c_str(), "w"));
-        if (!trace) {
-            std::fprintf(stderr, "kavlo-rx4-demo: %s: %s\n", demo.trace->c_str(), std::strerror(errno));
-            return 2;
-        }
-    }
-    auto makeBus = [&units, &trace, &demo](cli::SteadyLoop& loop) -> std::unique_ptr<HidController> {
-        auto bus = std::make_unique<SimController>(loop);
-        if (demo.usbTiming) {
-            bus->setUsbDelay(kUsbReportTime);
-            bus->setOutputDelay(kUsbReportTime);
-        }
-        for (auto& unit : units)
-            bus->plug(std::move(unit));
-        schedulePlugScript(demo.plugScript, loop, *bus, demo.scriptPast());
-        if (trace) {
-            bus->setTraceHook([file = trace.get()](int unit, std::span<const std::uint8_t> report) {
-                const std::string line = traceLine(unit, report) + '\n';
-                std::fwrite(line.data(), 1, line.size(), file);
-                std::fflush(file);
-            });
-        }
-        bus->startUnitClock();
-        return bus;
+    auto makeBus = [&demo](cli::SteadyLoop& loop) -> std::unique_ptr<HidController> {
+        std::string ignored;
+        return makeDemoController(demo, loop, false, ignored);
     };
     std::function<std::unique_ptr<InstanceGuard>()> makeGuard;
     if (demo.markRoot)

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "core/loop/event_loop.h"
 #include "sim/plug_script.h"
+#include "sim/sim_controller.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kavlo::sim {
-
-// What one report takes on a full-speed interrupt endpoint, each way.
-inline constexpr std::chrono::milliseconds kUsbReportTime{1};
 
 // The simulated bus of the demo, for the window and the commands alike.
 struct DemoCommand {
@@ -28,6 +28,13 @@ struct DemoCommand {
     // How long ago the script's second 0 was.
     std::chrono::milliseconds scriptPast() const;
 };
+
+// The demo's bus with its units plugged, its script set on the loop and its trace open, under the
+// system's own controller: a watch of the bus for the window, comparisons of enumerations for a
+// command, as on the computer's own devices. nullptr, with error set, when the units or the trace
+// file are wrong.
+std::unique_ptr<SimController> makeDemoController(const DemoCommand& demo, EventLoop& loop, bool watch,
+                                                  std::string& error);
 
 // Takes the bus option at argv[i]: the number of words it took, 0 when argv[i] is no bus option,
 // -1 when its value is missing or wrong (error says why when it can).

@@ -29,8 +29,6 @@
 
 namespace {
 
-using kavlo::sim::kUsbReportTime;
-
 struct DemoOptions {
     kavlo::sim::DemoCommand bus;
     std::optional<QString> screenshot;
@@ -112,14 +110,15 @@ public:
     }
 };
 
-// Runs the event loop until the simulated bus and the unit session have nothing left to do.
+// Runs the event loop until the simulated bus and the unit session have nothing left to do: every
+// answer handed over and every write told of, by the reader and writer threads themselves.
 void settle(kavlo::MainWindow& window, kavlo::sim::SimController& controller)
 {
     for (;;) {
         controller.runUntilIdle([] { QCoreApplication::processEvents(); });
         if (!window.session().busy())
             return;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        controller.bus().waitForActivity(std::chrono::milliseconds(2));
     }
 }
 
@@ -219,21 +218,11 @@ int main(int systemArgc, char* systemArgv[])
     if (demo->bus.markRoot)
         options.makeGuard = [&demo] { return kavlo::makeInstanceGuard(*demo->bus.markRoot); };
     options.makeController = [&](kavlo::EventLoop& loop) -> std::unique_ptr<kavlo::HidController> {
-        // The bus and the plug script's events are timers of the window's own loop.
-        auto sim = std::make_unique<kavlo::sim::SimController>(loop);
-        if (demo->bus.usbTiming) {
-            sim->setUsbDelay(kUsbReportTime);
-            sim->setOutputDelay(kUsbReportTime);
-        }
-        auto units = kavlo::sim::makeUnits(demo->bus.units, error);
-        if (!error.empty())
-            return nullptr;
-        for (auto& unit : units)
-            sim->plug(std::move(unit));
-        kavlo::sim::schedulePlugScript(demo->bus.plugScript, loop, *sim, demo->bus.scriptPast());
-        if (demo->bus.trace && !sim->traceToFile(*demo->bus.trace, error))
-            return nullptr;
-        sim->startUnitClock();
+        auto sim = kavlo::sim::makeDemoController(demo->bus, loop, true, error);
+        // A session the demo drives itself goes from one step to the next once the answers are
+        // in, without waiting for the times the units would take to send them.
+        if (sim && (demo->script || demo->read || demo->screenshot))
+            sim->bus().setAnswersAtOnce(true);
         controller = sim.get();
         return sim;
     };

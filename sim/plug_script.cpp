@@ -134,6 +134,16 @@ void PluggableBus::plugNewUnit(Model model)
     plug(std::make_unique<SimUnit>(model, static_cast<unsigned>(m_numbered.size() + 1)));
 }
 
+void PluggableBus::stall(SimUnit& unit, std::chrono::milliseconds duration)
+{
+    unit.faults().stalledUntil = std::chrono::steady_clock::now() + duration;
+}
+
+void PluggableBus::failWrites(SimUnit& unit)
+{
+    unit.faults().refuseWrites = true;
+}
+
 void PluggableBus::unplugUnit(int number)
 {
     if (SimUnit* unit = numberedUnit(number))
@@ -173,11 +183,11 @@ void runPlugEvent(const PlugEvent& event, PluggableBus& bus)
         return;
     case PlugEvent::Kind::Stall:
         if (SimUnit* unit = bus.numberedUnit(event.unit))
-            unit->faults().stalledUntil = std::chrono::steady_clock::now() + event.duration;
+            bus.stall(*unit, event.duration);
         return;
     case PlugEvent::Kind::FailWrites:
         if (SimUnit* unit = bus.numberedUnit(event.unit))
-            unit->faults().refuseWrites = true;
+            bus.failWrites(*unit);
         return;
     }
 }

@@ -46,6 +46,9 @@ public:
     virtual void unplug(SimUnit& unit) = 0;
     // A HID device that is not a unit, at the end of the list.
     virtual void plugOther(ForeignDevice device = {}) = 0;
+    // The unit takes no report for a while (a write waits for it), or none at all.
+    virtual void stall(SimUnit& unit, std::chrono::milliseconds duration);
+    virtual void failWrites(SimUnit& unit);
 
     // A unit new to the bus, with a serial number of its own.
     void plugNewUnit(Model model);

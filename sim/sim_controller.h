@@ -1,32 +1,48 @@
 #pragma once
 
 #include "core/device/hid_controller.h"
-#include "core/loop/clock.h"
-#include "sim/plug_script.h"
-#include "sim/sleeper.h"
-#include "sim/sim_unit.h"
+#include "core/device/system_hid_controller.h"
+#include "core/loop/event_loop.h"
+#include "sim/sim_bus.h"
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
 namespace kavlo::sim {
 
-// The HID layer with virtual units in place of the computer's devices, for the window, the
-// commands, the tests and the demo alike. Everything runs on the thread of the loop behind the
-// clock: device changes and answers are its timers, delivered one at a time, like the reports of a
-// real reader. The window runs it on Qt's loop, the commands on their own.
-class SimController final : public HidController, public PluggableBus {
+// The system's own HID controller (SystemHidController: its device list, reader and writer
+// threads and paced writes) on a simulated bus, for the window, the commands, the tests and the
+// demo alike. It only forwards to that controller; what the bus holds is reached through bus().
+class SimController final : public HidController {
 public:
-    using TraceHook = std::function<void(int unitNumber, std::span<const std::uint8_t> report)>;
+    // Sees each run of writes and pauses as the program hands it to a unit's writer, on the
+    // loop's thread.
+    using RunHook = std::function<void(const std::vector<PacedReport>& run)>;
 
-    // The clock outlives the controller.
-    explicit SimController(Clock& clock);
+    struct Options {
+        // A watch tells the controller of each plug and pull, as udev does on Linux; without it,
+        // enumerations are compared as the commands do.
+        bool watch = true;
+        SystemHidController::Options controller = instantWatch();
+        // Answers come as soon as they are read for (see SimBus::setAnswersAtOnce).
+        bool answersAtOnce = false;
+        // The devices handed out tell runHook of each run handed to them.
+        bool observeRuns = false;
+
+        // A plug on the simulated bus is one event, never a burst to gather.
+        static SystemHidController::Options instantWatch()
+        {
+            SystemHidController::Options options;
+            options.settleTime = std::chrono::milliseconds(0);
+            return options;
+        }
+    };
+
+    // The loop outlives the controller.
+    explicit SimController(EventLoop& loop);
+    SimController(EventLoop& loop, Options options);
     ~SimController() override;
     SimController(const SimController&) = delete;
     SimController& operator=(const SimController&) = delete;
@@ -36,92 +52,43 @@ public:
     HidDevice* checkOutByIndex(int index) override;
     void checkIn(HidDevice* device) override;
 
-    // Plugs a unit in at the end of the device list. The caller keeps the unit alive as long as
-    // the controller, also after unplug. Plugging a plugged unit does nothing.
-    void plug(SimUnit& unit);
-    SimUnit& plug(std::unique_ptr<SimUnit> unit) override;
-    void unplug(SimUnit& unit) override;
-    void plugOther(ForeignDevice device = {}) override { addForeignDevice(std::move(device)); }
-    bool isPlugged(const SimUnit& unit) const;
-    // A foreign device; the handle removes it again.
-    int addForeignDevice(ForeignDevice device);
-    void removeForeignDevice(int handle);
+    SimBus& bus() { return m_bus; }
 
-    // The device object the list holds for the unit while it is plugged, checked out or not.
+    // What tests do most, on the bus.
+    SimUnit& plug(std::unique_ptr<SimUnit> unit) { return m_bus.plug(std::move(unit)); }
+    void plug(SimUnit& unit) { m_bus.plug(unit); }
+    void unplug(SimUnit& unit) { m_bus.unplug(unit); }
+    bool isPlugged(const SimUnit& unit) const { return m_bus.isPlugged(unit); }
+    int addForeignDevice(ForeignDevice device = {}) { return m_bus.addForeignDevice(std::move(device)); }
+    void removeForeignDevice(int handle) { m_bus.removeForeignDevice(handle); }
+    void setAccessible(SimUnit& unit, bool accessible) { m_bus.setAccessible(unit, accessible); }
+    void setTraceHook(SimBus::TraceHook hook) { m_bus.setTraceHook(std::move(hook)); }
+    void setRunHook(RunHook hook) { m_runHook = std::move(hook); }
+
+    // The device the program has checked out for the unit, while the unit is plugged.
     HidDevice* deviceOf(const SimUnit& unit) const;
-    // Lists the unit as one this user may not open from its next check-out on: it reads nothing
-    // and takes no write.
-    void setAccessible(SimUnit& unit, bool accessible);
 
-    // How long the bus takes to carry one input report; 0 delivers on the next loop turn.
-    void setUsbDelay(std::chrono::milliseconds delay) { m_usbDelay = delay; }
-    // How long a write blocks before the unit has the report, like a USB write that returns
-    // once the report is handed over; 0 hands it over at once.
-    void setOutputDelay(std::chrono::milliseconds delay) { m_outputDelay = delay; }
-    // Takes the blocking waits of writes instead of the thread; the caller keeps it alive as long
-    // as the controller.
-    void setSleeper(Sleeper& sleeper) { m_sleeper = &sleeper; }
-    // Has a checked-out unit send count unsolicited reports back to back.
-    void flood(SimUnit& unit, std::size_t count);
-
-    // Sees every output report a unit receives. Replaces the trace file.
-    void setTraceHook(TraceHook hook);
-    // Writes every output report a unit receives as one line to the file, flushed at once.
-    // False, with error set, when the file cannot be opened.
-    bool traceToFile(const std::string& path, std::string& error);
-
-    // Moves every plugged unit's time on now, or every period while the unit clock runs (filter
-    // timer, link flips).
-    void advanceUnits(std::chrono::milliseconds elapsed);
-    void startUnitClock(std::chrono::milliseconds period = std::chrono::seconds(1));
-    void stopUnitClock() { m_unitClock.reset(); }
-
-    // Answers received by units and not yet delivered.
-    std::size_t pendingAnswers() const;
-    // Device changes raised and not yet delivered.
-    int pendingChanges() const { return m_pendingChanges; }
-    // Delivers the earliest pending answer at once, whatever its time; false when none is
-    // pending or a delivery is under way.
-    bool deliverNext();
-    // Turns the loop and delivers pending answers without waiting for their time until no
-    // device change or answer is pending. turnLoop runs what the loop has ready now (Qt's
-    // processEvents, a test clock's due timers). False if still busy after maxSteps rounds.
-    bool runUntilIdle(const std::function<void()>& turnLoop, int maxSteps = 1000000);
+    // Nothing left on its way: the bus idle (see SimBus::idle) and no device with writes handed
+    // over and not yet told of.
+    bool quiet() const;
+    // Turns the loop until quiet, waiting for the bus's events in between; turnLoop runs what the
+    // loop has ready now (Qt's processEvents, a loop's posted work). False if still busy after
+    // limit.
+    bool runUntilIdle(const std::function<void()>& turnLoop,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 private:
-    struct Device;
-    using Steady = std::chrono::steady_clock;
+    class Observed;
 
-    Device* findPresent(const SimUnit& unit) const;
-    void attach(std::unique_ptr<Device> device);
-    void detach(std::vector<std::unique_ptr<Device>>::iterator it);
-    void announceChange();
-    bool write(Device& device, std::span<const std::uint8_t> report);
-    void enqueue(Device& device, std::vector<Answer> answers);
-    Device* nextDue(Steady::time_point& due) const;
-    void deliver(Device& device);
-    void scheduleDelivery();
-    void trace(int unitNumber, std::span<const std::uint8_t> report);
+    HidDevice* outer(HidDevice& inner) const;
 
-    Clock& m_clock;
-    std::vector<std::unique_ptr<Device>> m_present;  // list order
-    std::vector<std::unique_ptr<Device>> m_detached; // unplugged while checked out
-    std::vector<std::unique_ptr<SimUnit>> m_ownedUnits;
-    std::vector<const SimUnit*> m_closed;
-    std::chrono::milliseconds m_usbDelay{0};
-    std::chrono::milliseconds m_outputDelay{0};
-    ThreadSleeper m_threadSleeper;
-    Sleeper* m_sleeper = &m_threadSleeper;
-    std::optional<SessionTimer> m_unitClock;
-    Clock::Id m_deliveryTimer = 0;
-    std::uint64_t m_nextSeq = 0;
-    int m_nextForeignHandle = 1;
-    std::uint64_t m_plugs = 0;
-    int m_pendingChanges = 0;
-    bool m_started = false;
-    bool m_delivering = false;
-    TraceHook m_traceHook;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_traceFile{nullptr, &std::fclose};
+    // The bus outlives the controller on it: a device's lock goes back to its unit first.
+    SimBus m_bus;
+    Options m_options;
+    RunHook m_runHook;
+    std::vector<std::unique_ptr<Observed>> m_observed;
+    std::vector<HidDevice*> m_checkedOut;
+    std::unique_ptr<SystemHidController> m_controller;
 };
 
 } // namespace kavlo::sim

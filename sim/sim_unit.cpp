@@ -430,18 +430,6 @@ void SimUnit::giveBack(const void* program)
         m_heldBy = nullptr;
 }
 
-bool unitTakesReport(const SimUnit& unit, Sleeper& sleeper)
-{
-    if (unit.faults().refuseWrites)
-        return false;
-    const auto stall = std::chrono::ceil<std::chrono::milliseconds>(unit.faults().stalledUntil
-                                                                    - std::chrono::steady_clock::now());
-    if (stall <= std::chrono::milliseconds(0))
-        return true;
-    sleeper.sleep(std::min(stall, kUsbWriteTimeout));
-    return stall <= kUsbWriteTimeout;
-}
-
 std::vector<std::unique_ptr<SimUnit>> makeUnits(std::string_view list, std::string& error)
 {
     std::vector<std::unique_ptr<SimUnit>> units;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sim/sleeper.h"
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -188,10 +186,6 @@ private:
     std::size_t m_floodNext = 0;
     std::vector<std::vector<std::uint8_t>> m_received;
 };
-
-// What a write to the unit goes through before the unit has the report: it waits while the unit
-// stalls, at most kUsbWriteTimeout, on the sleeper. False when the report never reaches the unit.
-bool unitTakesReport(const SimUnit& unit, Sleeper& sleeper);
 
 // Units from a list such as "calyx,duo" (case and blanks around names ignored): "calyx" is the
 // single-fan model, "duo" the two-fan one; an empty list gives none. On an unknown name, error
