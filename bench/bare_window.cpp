@@ -23,7 +23,7 @@
 #include <QTimer>
 
 #ifdef KAVLO_BARE_WINDOW_BUS
-#include "bench/simulated_node.h"
+#include "sim/sim_bus.h"
 #include "core/device/frames.h"
 #include "core/device/param_codes.h"
 #include "core/settings/parameter_sink.h"
@@ -50,10 +50,10 @@ class PollThreads {
 public:
     explicit PollThreads(QObject* window)
         : m_window(window),
-          m_node(m_unit),
-          m_writeHandle(m_node.open(kavlo::bench::kSimulatedNodePath)),
-          m_readHandle(m_node.open(kavlo::bench::kSimulatedNodePath)),
-          m_reportLength(m_node.reportLengths(kavlo::bench::kSimulatedNodePath)->output)
+          m_backend(busWithOneUnit(m_bus)),
+          m_writeHandle(m_backend->open(kNode)),
+          m_readHandle(m_backend->open(kNode)),
+          m_reportLength(m_backend->reportLengths(kNode)->output)
     {
         m_writer = std::thread([this] { writeLoop(); });
         m_reader = std::thread([this] { readLoop(); });
@@ -80,6 +80,15 @@ public:
     }
 
 private:
+    static constexpr char kNode[] = "/dev/sim-hidraw0";
+
+    static std::unique_ptr<kavlo::HidBackend> busWithOneUnit(kavlo::sim::SimBus& bus)
+    {
+        bus.setUsbTiming(true);
+        bus.plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
+        return bus.backend();
+    }
+
     void hand() { QMetaObject::invokeMethod(m_window, [] {}, Qt::QueuedConnection); }
 
     void ask(std::uint8_t code)
@@ -113,8 +122,8 @@ private:
     }
 
     QObject* m_window;
-    kavlo::sim::SimUnit m_unit{kavlo::sim::Model::Calyx};
-    kavlo::bench::SimulatedNode m_node;
+    kavlo::sim::SimBus m_bus;
+    std::unique_ptr<kavlo::HidBackend> m_backend;
     std::unique_ptr<kavlo::HidHandle> m_writeHandle;
     std::unique_ptr<kavlo::HidHandle> m_readHandle;
     int m_reportLength;

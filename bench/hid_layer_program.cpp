@@ -1,7 +1,8 @@
 // The program on its real HID layer (controller, device reader and writer threads, event posting)
-// with one simulated single-fan unit in place of the kernel's hidraw node. The device watch stands
+// with one simulated single-fan unit on the simulated bus in place of the kernel's hidraw node,
+// each report taking 1 ms each way. The device watch stands
 // for a running udev that reports no change.
-#include "bench/simulated_node.h"
+#include "sim/sim_bus.h"
 #include "core/device/system_hid_controller.h"
 #include "gui/app/startup.h"
 
@@ -16,11 +17,13 @@ public:
 
 int main(int argc, char* argv[])
 {
-    kavlo::sim::SimUnit unit(kavlo::sim::Model::Calyx);
+    // The bus outlives the controller on it.
+    kavlo::sim::SimBus bus;
+    bus.setUsbTiming(true);
+    bus.plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
     kavlo::ProgramOptions options;
-    options.makeController = [&unit](kavlo::EventLoop& loop) {
-        return std::make_unique<kavlo::SystemHidController>(loop, std::make_unique<kavlo::bench::SimulatedNode>(unit),
-                                                            std::make_unique<QuietWatch>());
+    options.makeController = [&bus](kavlo::EventLoop& loop) {
+        return std::make_unique<kavlo::SystemHidController>(loop, bus.backend(), std::make_unique<QuietWatch>());
     };
     return kavlo::runProgram(argc, argv, options);
 }

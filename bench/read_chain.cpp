@@ -10,7 +10,6 @@
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
 #include "core/device/param_codes.h"
-#include "sim/sleeper.h"
 #include "gui/session/qt_clock.h"
 #include "sim/sim_controller.h"
 #include "gui/ui/main_window.h"
@@ -24,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,22 +46,22 @@ std::string byte(std::uint8_t value)
 
 void modelBus(kavlo::sim::SimController& controller)
 {
-    controller.setUsbDelay(1ms);
-    controller.setOutputDelay(1ms);
+    controller.bus().setUsbTiming(true);
 }
 
-// The least any client can do: request, wait for the answer, pause 1 ms, request the next.
+// The least any client can do: request, wait for the answer, pause 1 ms, request the next, on
+// the same HID layer (a reader thread of its own, writes on the loop's thread).
 class FloorClient {
 public:
     FloorClient()
     {
         modelBus(m_controller);
         m_controller.plug(m_unit);
-        m_device = m_controller.checkOutByIndex(0);
+        m_controller.start();
         m_controller.setOnDeviceData([this](kavlo::HidDevice&, std::uint8_t, std::span<const std::uint8_t> data) {
             if (data.empty())
                 return;
-            m_sleeper.sleep(1ms);
+            std::this_thread::sleep_for(1ms);
             if (const auto next = kavlo::nextChainRequest(data[0]))
                 kavlo::sendParameter(m_device, kavlo::ParamReadRequest, byte(*next));
             else if (data[0] == kavlo::ParamGatewayAddress && m_done)
@@ -71,6 +71,11 @@ public:
 
     void run(std::function<void(double ms)> done)
     {
+        // The controller lists the unit once the loop has run.
+        if (!m_device)
+            m_device = m_controller.checkOutByIndex(0);
+        if (!m_device)
+            return;
         m_done = std::move(done);
         m_start = Clock::now();
         kavlo::sendParameter(m_device, kavlo::ParamReadRequest, byte(kavlo::ParamDeviceMode));
@@ -80,7 +85,6 @@ private:
     kavlo::QtClock m_loop;
     kavlo::sim::SimController m_controller{m_loop};
     kavlo::sim::SimUnit m_unit;
-    kavlo::ThreadSleeper m_sleeper;
     kavlo::HidDevice* m_device = nullptr;
     Clock::time_point m_start;
     std::function<void(double)> m_done;

@@ -27,8 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using kavlo::bench::Command;
 
-constexpr std::chrono::milliseconds kReportTime = 1ms;
-
 std::string byte(std::uint8_t value)
 {
     return std::string(1, static_cast<char>(value));
@@ -39,10 +37,16 @@ double floorExchange()
 {
     kavlo::cli::SteadyLoop loop;
     kavlo::sim::SimController bus(loop);
-    bus.setUsbDelay(kReportTime);
-    bus.setOutputDelay(kReportTime);
+    bus.bus().setUsbTiming(true);
     bus.plug(std::make_unique<kavlo::sim::SimUnit>());
     bus.start();
+    const auto listed = [&bus] {
+        int count = 0;
+        bus.enumerate([&count](kavlo::HidDevice&, int) { return ++count > 0; });
+        return count > 0;
+    };
+    if (!loop.runFor(10s, listed))
+        return 0;
     kavlo::HidDevice* device = bus.checkOutByIndex(0);
     if (!device)
         return 0;

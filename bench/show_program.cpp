@@ -4,6 +4,7 @@
 // KAVLO_BENCH_MARK_ROOT names, so an open window does not stop it.
 #include "cli/command_main.h"
 #include "core/app/instance_guard.h"
+#include "app/system_command.h"
 #include "sim/sim_controller.h"
 
 #include <chrono>
@@ -23,12 +24,15 @@ int main(int argc, char* argv[])
     return kavlo::cli::runCommandMain(
         argc, argv,
         [](kavlo::cli::SteadyLoop& loop) -> std::unique_ptr<kavlo::HidController> {
-            auto bus = std::make_unique<kavlo::sim::SimController>(loop);
-            bus->setUsbDelay(1ms);
-            bus->setOutputDelay(1ms);
-            bus->plug(std::make_unique<kavlo::sim::SimUnit>());
-            bus->startUnitClock();
-            return bus;
+            // The commands' own controller, comparing enumerations, on the simulated bus.
+            kavlo::sim::SimController::Options hid;
+            hid.watch = false;
+            hid.controller = kavlo::commandHidOptions();
+            auto controller = std::make_unique<kavlo::sim::SimController>(loop, hid);
+            controller->bus().setUsbTiming(true);
+            controller->plug(std::make_unique<kavlo::sim::SimUnit>());
+            controller->bus().startUnitClock(loop);
+            return controller;
         },
         [&markRoot] { return kavlo::makeInstanceGuard(markRoot); });
 }

@@ -15,8 +15,7 @@ int main(int argc, char* argv[])
     kavlo::ProgramOptions options;
     options.makeController = [](kavlo::EventLoop& loop) {
         auto sim = std::make_unique<kavlo::sim::SimController>(loop);
-        sim->setUsbDelay(1ms);
-        sim->setOutputDelay(1ms);
+        sim->bus().setUsbTiming(true);
         sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
         return sim;
     };

@@ -218,8 +218,7 @@ int main(int argc, char* argv[])
     options.notifier = &user;
     options.makeController = [&unit](kavlo::EventLoop& loop) {
         auto sim = std::make_unique<kavlo::sim::SimController>(loop);
-        sim->setUsbDelay(1ms);
-        sim->setOutputDelay(1ms);
+        sim->bus().setUsbTiming(true);
         unit = &sim->plug(std::make_unique<kavlo::sim::SimUnit>(kavlo::sim::Model::Calyx));
         return sim;
     };

@@ -17,9 +17,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr char kNodePrefix[] = "/dev/sim-hidraw";
 
-// The kernel keeps this many reports for a reader that falls behind and drops what comes after.
-constexpr std::size_t kReportsKept = 64;
-
 } // namespace
 
 struct SimBus::State {
@@ -70,17 +67,19 @@ struct SimBus::State {
     std::uint64_t changesSeen = 0; // as of the last enumeration
     bool usbTiming = false;
     bool answersAtOnce = false;
+    bool answersHeld = false;
+    std::chrono::milliseconds writeLimit = kUsbWriteTimeout;
     UnitLock unitLock;
     TraceHook traceHook;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile{nullptr, &std::fclose};
-    std::vector<std::function<void()>> watchers;
+    std::vector<std::pair<const void*, std::function<void()>>> watchers;
     const PluggableBus* numbering = nullptr;
 
     void announce()
     {
         ++changes;
-        for (const auto& watcher : watchers)
-            watcher();
+        for (const auto& [watch, tell] : watchers)
+            tell();
         changed.notify_all();
     }
 
@@ -121,8 +120,6 @@ struct SimBus::State {
             return;
         const auto now = Steady::now();
         for (Answer& answer : answers) {
-            if (node.inbound.size() >= kReportsKept)
-                break;
             Inbound inbound{answersAtOnce ? now : now + answer.after, std::move(answer.report), answer.flood};
             const auto at = std::ranges::upper_bound(node.inbound, inbound.ready, {}, &Inbound::ready);
             node.inbound.insert(at, std::move(inbound));
@@ -167,7 +164,7 @@ struct SimBus::State {
                 return 0;
             const auto now = Steady::now();
             auto wakeAt = deadline;
-            if (!node.inbound.empty()) {
+            if (!node.inbound.empty() && !answersHeld) {
                 const auto at = due(node);
                 if (at <= now) {
                     Inbound inbound = std::move(node.inbound.front());
@@ -218,7 +215,7 @@ struct SimBus::State {
             return false;
         // A stalled unit holds the write until it takes the report or the USB write's limit is
         // over; a pull ends it at once.
-        const auto limit = start + kUsbWriteTimeout;
+        const auto limit = start + writeLimit;
         while (Steady::now() < unit.faults().stalledUntil) {
             if (closed || !node.present || Steady::now() >= limit)
                 return false;
@@ -350,7 +347,12 @@ private:
 class SimWatch final : public DeviceWatch {
 public:
     SimWatch(std::shared_ptr<SimBus::State> state, EventLoop& loop) : m_state(std::move(state)), m_loop(loop) {}
-    ~SimWatch() override { m_alive.reset(); }
+    ~SimWatch() override
+    {
+        std::lock_guard lock(m_state->mutex);
+        std::erase_if(m_state->watchers, [this](const auto& watcher) { return watcher.first == this; });
+        m_alive.reset();
+    }
     SimWatch(const SimWatch&) = delete;
     SimWatch& operator=(const SimWatch&) = delete;
 
@@ -358,7 +360,7 @@ public:
     {
         std::lock_guard lock(m_state->mutex);
         // A pull may come from any thread; the controller hears of it on its loop's.
-        m_state->watchers.push_back([this, changed = std::move(changed), alive = std::weak_ptr<int>(m_alive)] {
+        m_state->watchers.emplace_back(this, [this, changed = std::move(changed), alive = std::weak_ptr<int>(m_alive)] {
             m_loop.post([changed, alive] {
                 if (!alive.expired())
                     changed();
@@ -492,10 +494,23 @@ void SimBus::setUsbTiming(bool on)
     m_state->usbTiming = on;
 }
 
+void SimBus::setWriteLimit(std::chrono::milliseconds limit)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->writeLimit = limit;
+}
+
 void SimBus::setAnswersAtOnce(bool on)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->answersAtOnce = on;
+}
+
+void SimBus::holdAnswers(bool held)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->answersHeld = held;
+    m_state->changed.notify_all();
 }
 
 void SimBus::setUnitLocks(UnitLock lock)
@@ -564,7 +579,7 @@ bool SimBus::idle() const
     for (const auto& handle : m_state->handles) {
         if (handle->interrupted)
             continue;
-        if (handle->carrying || (handle->node->present && !handle->node->inbound.empty()))
+        if (handle->carrying || (handle->node->present && !handle->node->inbound.empty() && !m_state->answersHeld))
             return false;
     }
     return true;
@@ -574,6 +589,12 @@ void SimBus::waitForActivity(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_state->mutex);
     m_state->changed.wait_for(lock, timeout);
+}
+
+bool SimBus::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, timeout, done);
 }
 
 } // namespace kavlo::sim

@@ -64,9 +64,15 @@ public:
     void setAccessible(SimUnit& unit, bool accessible);
     // Every report takes kUsbReportTime on the bus each way, as with a real unit.
     void setUsbTiming(bool on);
+    // How long a write waits for a stalled unit before it fails; the USB write's own limit unless
+    // a test wants it shorter.
+    void setWriteLimit(std::chrono::milliseconds limit);
     // Answers come as soon as they are read for, in the order of their times, instead of at their
     // times: tests that wait for nothing but the answers themselves.
     void setAnswersAtOnce(bool on);
+    // While held, the units' answers wait on the bus, unread, and count for nothing in idle():
+    // a test sees what the program writes up to the point where it waits for an answer.
+    void holdAnswers(bool held);
     // Where programs share the units (the demo's programs, each with a bus of its own), the lock on
     // a unit's node; without it the units themselves tell who holds them, within this process.
     void setUnitLocks(UnitLock lock);
@@ -93,6 +99,9 @@ public:
     bool idle() const;
     // Waits until something happens on the bus, at most timeout.
     void waitForActivity(std::chrono::milliseconds timeout) const;
+    // Waits until done() holds, asked with the bus held (no unit takes a report meanwhile) each
+    // time something happens on it; false when it still does not after timeout.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
 
     struct State;
 

@@ -47,7 +47,7 @@ private:
     void tell(const std::vector<PacedReport>& run) const
     {
         if (m_owner.m_runHook)
-            m_owner.m_runHook(run);
+            m_owner.m_runHook(*this, run);
     }
 
     SimController& m_owner;
@@ -64,8 +64,10 @@ SimController::SimController(EventLoop& loop, Options options) : m_options(optio
                                                          options.controller);
     m_controller->setOnDeviceChange([this] { raiseDeviceChange(); });
     m_controller->setOnDeviceData([this](HidDevice& device, std::uint8_t reportId, std::span<const std::uint8_t> data) {
-        if (HidDevice* handedOut = outer(device))
+        if (HidDevice* handedOut = outer(device); handedOut && holds(handedOut))
             raiseDeviceData(*handedOut, reportId, data);
+        else
+            ++m_strays;
     });
 }
 
@@ -126,6 +128,11 @@ HidDevice* SimController::deviceOf(const SimUnit& unit) const
         return nullptr;
     const auto it = std::ranges::find_if(m_checkedOut, [&path](const HidDevice* device) { return device->path() == path; });
     return it == m_checkedOut.end() ? nullptr : *it;
+}
+
+bool SimController::holds(const HidDevice* device) const
+{
+    return std::ranges::find(m_checkedOut, device) != m_checkedOut.end();
 }
 
 bool SimController::quiet() const

@@ -17,9 +17,9 @@ namespace kavlo::sim {
 // demo alike. It only forwards to that controller; what the bus holds is reached through bus().
 class SimController final : public HidController {
 public:
-    // Sees each run of writes and pauses as the program hands it to a unit's writer, on the
+    // Sees each run of writes and pauses as the program hands it to a device's writer, on the
     // loop's thread.
-    using RunHook = std::function<void(const std::vector<PacedReport>& run)>;
+    using RunHook = std::function<void(const HidDevice& device, const std::vector<PacedReport>& run)>;
 
     struct Options {
         // A watch tells the controller of each plug and pull, as udev does on Linux; without it,
@@ -67,6 +67,10 @@ public:
 
     // The device the program has checked out for the unit, while the unit is plugged.
     HidDevice* deviceOf(const SimUnit& unit) const;
+    // True while the program has the device checked out.
+    bool holds(const HidDevice* device) const;
+    // Reports that came for a device the program had already given back; none ever should.
+    int strayReports() const { return m_strays; }
 
     // Nothing left on its way: the bus idle (see SimBus::idle) and no device with writes handed
     // over and not yet told of.
@@ -88,6 +92,7 @@ private:
     RunHook m_runHook;
     std::vector<std::unique_ptr<Observed>> m_observed;
     std::vector<HidDevice*> m_checkedOut;
+    int m_strays = 0;
     std::unique_ptr<SystemHidController> m_controller;
 };
 

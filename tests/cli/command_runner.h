@@ -3,6 +3,7 @@
 // Runs command lines in process against simulated units, without Qt, and keeps what the units
 // were sent. Each runner has its own runtime folder, so the single-instance mark is its own.
 #include "cli/commands.h"
+#include "app/system_command.h"
 #include "sim/sim_controller.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ public:
 
     // Runs one command line against the plugged units; setUp sees the bus before it starts.
     Outcome run(const std::vector<std::string>& args,
-                const std::function<void(sim::SimController&, SteadyLoop&)>& setUp = {})
+                const std::function<void(sim::SimBus&, SteadyLoop&)>& setUp = {})
     {
         std::ostringstream captured;
         std::optional<ClosingOutput> closing;
@@ -84,19 +85,25 @@ public:
         std::istringstream in(answer);
         CommandEnvironment env{
             [&](SteadyLoop& loop) -> std::unique_ptr<HidController> {
-                auto bus = std::make_unique<sim::SimController>(loop);
+                // The commands' own controller: enumerations compared a few times a second.
+                sim::SimController::Options options;
+                options.watch = false;
+                options.controller = commandHidOptions();
+                auto controller = std::make_unique<sim::SimController>(loop, options);
+                sim::SimBus& bus = controller->bus();
                 for (sim::SimUnit* unit : plugged)
-                    bus->plug(*unit);
+                    bus.plug(*unit);
                 for (sim::SimUnit* unit : closed)
-                    bus->setAccessible(*unit, false);
-                bus->setTraceHook([this](int, std::span<const std::uint8_t> report) {
+                    bus.setAccessible(*unit, false);
+                // Kept on the writer's thread as each report reaches its unit.
+                bus.setTraceHook([this](int, std::span<const std::uint8_t> report) {
                     wire.emplace_back(report.begin(), report.end());
                     if (onReport)
                         onReport(report);
                 });
                 if (setUp)
-                    setUp(*bus, loop);
-                return bus;
+                    setUp(bus, loop);
+                return controller;
             },
             [this] { return makeInstanceGuard(m_root); }, out, err, in};
         env.program = "kavlo-rx4";

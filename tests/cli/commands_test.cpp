@@ -192,7 +192,7 @@ TEST_F(Commands, ExitStatusesFollowTheirCategories)
     wire.clear();
     bool interrupted = false;
     stopSignal = [&interrupted] { return interrupted ? SIGINT : 0; };
-    const Outcome waited = run({"apply", path("slave.json"), "--wait"}, [&interrupted](sim::SimController&, SteadyLoop& loop) {
+    const Outcome waited = run({"apply", path("slave.json"), "--wait"}, [&interrupted](sim::SimBus&, SteadyLoop& loop) {
         loop.callAfter(std::chrono::milliseconds(300), [&interrupted] { interrupted = true; });
     });
     EXPECT_EQ(waited.status, 128 + SIGINT) << waited.err;
@@ -220,7 +220,7 @@ TEST_F(Commands, ReadBackDifferenceEndsWithItsOwnStatus)
     // A unit that keeps its old channel whatever it is told.
     const Outcome result = run({"set", "wifi_channel=3"});
     ASSERT_EQ(result.status, kExitOk) << result.err;
-    const Outcome ignored = run({"set", "wifi_channel=5"}, [this](sim::SimController& bus, SteadyLoop&) {
+    const Outcome ignored = run({"set", "wifi_channel=5"}, [this](sim::SimBus& bus, SteadyLoop&) {
         bus.setTraceHook([this](int, std::span<const std::uint8_t> report) {
             if (report[1] == ParamWriteMode && report[3] == 0)
                 first.setValue(ParamWifiChannel, std::string(1, '\3'));
@@ -234,7 +234,7 @@ TEST_F(Commands, UnitPulledDuringTheCommand)
 {
     plugged = {&first};
     int writes = 0;
-    const Outcome result = run({"show"}, [&](sim::SimController& bus, SteadyLoop&) {
+    const Outcome result = run({"show"}, [&](sim::SimBus& bus, SteadyLoop&) {
         bus.setTraceHook([&](int, std::span<const std::uint8_t>) {
             if (++writes == 6)
                 bus.unplug(first);
@@ -269,7 +269,7 @@ TEST_F(Commands, WaitAppliesToTheUnitPluggedInLater)
     plugged = {&first};
     { std::ofstream(path("slave.json")) << R"({"format":1,"model":"Calyx","settings":{"device_mode":"slave"}})"; }
     const Outcome result = run({"apply", path("slave.json"), "--wait", "--set", "slave_number=2"},
-                           [this](sim::SimController& bus, SteadyLoop& loop) {
+                           [this](sim::SimBus& bus, SteadyLoop& loop) {
                                loop.callAfter(std::chrono::milliseconds(300), [this, &bus] { bus.plug(second); });
                            });
     ASSERT_EQ(result.status, kExitOk) << result.err;
@@ -298,17 +298,14 @@ TEST_F(Commands, WaitFindsEachUnitPluggedIntoTheSamePort)
             plugged.push_back(previous); // the wait starts while the last unit is still in
         std::string node;
         const Outcome result = run({"apply", path("slave.json"), "--wait", "--set", "slave_number=" + std::to_string(n)},
-                                   [&](sim::SimController& bus, SteadyLoop& loop) {
+                                   [&](sim::SimBus& bus, SteadyLoop& loop) {
                                        loop.callAfter(200ms, [&bus, previous] {
                                            if (previous)
                                                bus.unplug(*previous);
                                        });
                                        loop.callAfter(400ms, [&bus, &next, &node] {
                                            bus.plug(next);
-                                           bus.enumerate([&node](HidDevice& device, int) {
-                                               node = device.path();
-                                               return false;
-                                           });
+                                           node = bus.pathOf(next);
                                        });
                                    });
         ASSERT_EQ(result.status, kExitOk) << n << result.err;
@@ -346,7 +343,7 @@ TEST_F(Commands, WaitTellsUnitsByTheirSerialNumbers)
         if (c.withMaster)
             plugged.insert(plugged.begin(), &master);
         const Outcome result = run({"apply", path("slave.json"), "--wait", "--timeout", "2"},
-                                   [&](sim::SimController& bus, SteadyLoop& loop) {
+                                   [&](sim::SimBus& bus, SteadyLoop& loop) {
                                        loop.callAfter(200ms, [&bus, &c, this] {
                                            if (c.pullSecond)
                                                bus.unplug(second);
@@ -371,7 +368,10 @@ TEST_F(Commands, AUnitInUseRefusesASecondProgramAndLeavesTheOthersFree)
     SteadyLoop otherLoop;
     sim::SimController otherProgram(otherLoop);
     otherProgram.plug(first);
+    otherProgram.start();
+    ASSERT_TRUE(otherProgram.runUntilIdle([&otherLoop] { otherLoop.runFor(std::chrono::milliseconds(0)); }));
     HidDevice* master = otherProgram.checkOutByIndex(0);
+    ASSERT_NE(master, nullptr);
     ASSERT_TRUE(master->writeFile(std::vector<std::uint8_t>(65, 0)));
 
     const Outcome refused = run({"status", "--unit", "1"});

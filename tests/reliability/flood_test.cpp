@@ -84,9 +84,9 @@ TEST(Flood, TheWindowAnswersAndMemoryStaysBoundedThenReadsNormally)
     std::size_t mostResident = 0;
     const std::size_t residentAtStart = residentBytes();
     QObject::connect(&refill, &QTimer::timeout, &loop, [&] {
-        mostPending = std::max(mostPending, h.controller.pendingAnswers());
-        if (h.controller.pendingAnswers() < kBatch)
-            h.controller.flood(unit, kBatch);
+        mostPending = std::max(mostPending, h.controller.bus().pendingAnswers());
+        if (h.controller.bus().pendingAnswers() < kBatch)
+            h.controller.bus().flood(unit, kBatch);
         mostHeap = std::max(mostHeap, liveHeapBytes());
         mostResident = std::max(mostResident, residentBytes());
     });

@@ -33,13 +33,15 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
                 return true;
         return false;
     };
-    // The window's own connection, with a look at every report before the dispatcher gets it.
+    // The window's own connection, with a look at every report before the dispatcher gets it. A
+    // report the reader had in hand when its unit was pulled still comes, as with a real unit,
+    // but never once the window has given the device back.
     int fromPulled = 0;
     int delivered = 0;
     h.controller.setOnDeviceData(
         [&](HidDevice& device, std::uint8_t /*reportId*/, std::span<const std::uint8_t> data) {
             ++delivered;
-            if (!pluggedDevice(&device))
+            if (!h.controller.holds(&device))
                 ++fromPulled;
             h.form->session().deviceData(device, data);
         });
@@ -68,9 +70,13 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
             h.form->session().searchFinishTick();
         if (chance(50))
             h.form->session().pollTick();
-        // Some answers get through before the next change, some do not.
-        for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n)
-            h.controller.deliverNext();
+        // Some answers get through before the next change, some do not: the loop turns as the
+        // reader and writer threads bring news.
+        for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n) {
+            if (!h.controller.quiet())
+                h.controller.bus().waitForActivity(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+        }
         if (chance(50))
             QCoreApplication::processEvents();
 
@@ -80,6 +86,7 @@ TEST(PlugStorm, NothingReachesOrComesFromAPulledUnit)
             }
         }
         ASSERT_EQ(fromPulled, 0) << "round " << round;
+        ASSERT_EQ(h.controller.strayReports(), 0) << "round " << round;
     }
     ASSERT_TRUE(h.settle());
     // Once the last change is handled the window holds only a unit that is there.
@@ -103,7 +110,7 @@ TEST(PlugStorm, AUnitPluggedBackAfterTheStormReadsNormally)
     ASSERT_TRUE(h.settle());
     for (int i = 0; i < 50; ++i) {
         control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
-        h.controller.deliverNext();
+        QCoreApplication::processEvents();
         h.controller.unplug(unit);
         h.controller.plug(unit);
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 #include "sim/plug_script.h"
 
 #include "core/device/param_codes.h"
-#include "sim/sim_controller.h"
+#include "sim/sim_bus.h"
 #include "support/virtual_clock.h"
 
 #include <gmock/gmock.h>
@@ -51,14 +51,18 @@ TEST(PlugScript, LinesAndTheEventsTheyMake)
     }
 }
 
-std::vector<std::string> nodes(HidController& bus)
+std::vector<std::string> nodes(SimBus& bus)
 {
     std::vector<std::string> found;
-    bus.enumerate([&found](HidDevice& device, int) {
-        found.push_back(device.path() + " " + device.productName());
-        return true;
-    });
+    for (const HidDeviceInfo& info : bus.backend()->enumerate())
+        found.push_back(info.path + " " + info.productName);
     return found;
+}
+
+std::string firstPlugId(SimBus& bus)
+{
+    const auto found = bus.backend()->enumerate();
+    return found.empty() ? std::string() : found.front().plugId;
 }
 
 // Node names come as the kernel hands them out: the lowest one free, so a unit plugged after
@@ -66,26 +70,19 @@ std::vector<std::string> nodes(HidController& bus)
 TEST(PlugScript, UnitsPluggedIntoOnePortShareTheNodeAndNothingElse)
 {
     test::VirtualClock clock;
-    SimController bus(clock);
+    SimBus bus;
     bus.plugNewUnit(Model::Calyx);
     std::string error;
     const auto day = parsePlugScript("1 unplug 1\n2 plug duo\n3 plug other\n4 unplug 2\n5 plug calyx\n", error);
     ASSERT_TRUE(day) << error;
     schedulePlugScript(*day, clock, bus);
 
-    std::string firstPlug;
-    bus.enumerate([&firstPlug](HidDevice& device, int) {
-        firstPlug = device.plugId();
-        return false;
-    });
+    const std::string firstPlug = firstPlugId(bus);
     clock.advance(1000);
     EXPECT_TRUE(nodes(bus).empty());
     clock.advance(1000);
     EXPECT_THAT(nodes(bus), testing::ElementsAre("/dev/sim-hidraw0 Calyx DUO"));
-    bus.enumerate([&firstPlug](HidDevice& device, int) {
-        EXPECT_NE(device.plugId(), firstPlug);
-        return false;
-    });
+    EXPECT_NE(firstPlugId(bus), firstPlug);
     ASSERT_NE(bus.numberedUnit(2), nullptr);
     EXPECT_NE(bus.numberedUnit(2)->value(ParamSerialNumber), bus.numberedUnit(1)->value(ParamSerialNumber));
     clock.advance(3000);
@@ -99,7 +96,7 @@ TEST(PlugScript, UnitsPluggedIntoOnePortShareTheNodeAndNothingElse)
 TEST(PlugScript, AProgramStartedLaterFindsTheDayAsItStands)
 {
     test::VirtualClock clock;
-    SimController bus(clock);
+    SimBus bus;
     std::string error;
     const auto day = parsePlugScript("1 plug calyx\n2 stall 1 3\n4 unplug 1\n", error);
     ASSERT_TRUE(day) << error;
@@ -110,45 +107,6 @@ TEST(PlugScript, AProgramStartedLaterFindsTheDayAsItStands)
     EXPECT_LE(left, 2500ms);
     clock.advance(1500);
     EXPECT_TRUE(nodes(bus).empty());
-}
-
-struct RecordingSleeper final : Sleeper {
-    std::vector<std::chrono::milliseconds> waits;
-    void sleep(std::chrono::milliseconds duration) override { waits.push_back(duration); }
-};
-
-// A unit that stops taking reports holds the writer as a USB write does, up to the write's own
-// time limit, after which the report is lost; a unit whose writes fail takes nothing.
-TEST(PlugScript, StallsAndFailingWritesOnEitherBus)
-{
-    test::VirtualClock clock;
-    RecordingSleeper sleeper;
-    SimController bus(clock);
-    bus.setSleeper(sleeper);
-    bus.plugNewUnit(Model::Calyx);
-    SimUnit& unit = *bus.numberedUnit(1);
-    HidDevice* device = bus.checkOutByIndex(0);
-    ASSERT_NE(device, nullptr);
-    const std::vector<std::uint8_t> report(65, 0);
-
-    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 2s}, bus);
-    EXPECT_TRUE(device->writeFile(report));
-    ASSERT_EQ(sleeper.waits.size(), 1u);
-    EXPECT_GT(sleeper.waits[0], 1900ms);
-    EXPECT_LE(sleeper.waits[0], 2000ms);
-    EXPECT_EQ(unit.received().size(), 1u);
-
-    runPlugEvent({0ms, Kind::Stall, 1, Model::Calyx, 8s}, bus);
-    EXPECT_FALSE(device->writeFile(report));
-    EXPECT_EQ(sleeper.waits.back(), kUsbWriteTimeout);
-    EXPECT_EQ(unit.received().size(), 1u) << "a write that timed out never reached the unit";
-
-    unit.faults().stalledUntil = {};
-    runPlugEvent({0ms, Kind::FailWrites, 1, Model::Calyx, 0ms}, bus);
-    EXPECT_FALSE(device->writeFile(report));
-    EXPECT_EQ(unit.received().size(), 1u);
-    EXPECT_EQ(sleeper.waits.size(), 2u) << "a failing write does not wait";
-    bus.checkIn(device);
 }
 
 } // namespace

@@ -215,14 +215,16 @@ void UnitSession::pollTick()
     const UnitEntry* unit = selectedUnit();
     if (!unit || m_runner.finishing())
         return;
-    // A unit still holding a report would hold the poll behind it too: this tick passes it by.
-    if (unit->device && unit->device->writing())
-        return;
     // A poll that falls inside a batch waits for it; polls that pile up meanwhile are one poll.
+    // The batch's own writes are still under way then: they are no reason to pass the poll by.
     if (busy()) {
         m_pollWanted = true;
         return;
     }
+    // A unit still holding a report from a batch given up would hold the poll behind it too:
+    // this tick passes it by.
+    if (unit->device && unit->device->writing())
+        return;
     const bool filterShown = m_listener && m_listener->filterTimerShown();
     const auto poll = [filterShown](ParameterSink& sink) { pollStatus(sink, filterShown); };
     m_runner.enqueue(batchOf(unit->id, poll, Batch::Kind::Poll));

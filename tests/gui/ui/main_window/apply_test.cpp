@@ -519,6 +519,7 @@ TEST(WindowApplyReadBack, TheStatusLineSaysWhatTheUnitHolds)
         QLabel* status = WindowControls(&*h.form).Label_Status;
         // Nothing is said before the unit has answered.
         EXPECT_TRUE(status->text().isEmpty());
+        h.wire.waitForWrites();
         if (c.meanwhile)
             c.meanwhile(h.unit);
         ASSERT_TRUE(h.settle());

@@ -19,11 +19,15 @@ QStringList items(const QComboBox* list)
     return names;
 }
 
-// Delivers the unit's answers one at a time until the list holds count names.
+// Turns the loop as the unit's answers come in until the list holds count names.
 void deliverUntilListed(UnitHarness& h, int count)
 {
-    while (control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count() < count)
-        ASSERT_TRUE(h.controller.deliverNext()) << "the unit sent fewer scan lines";
+    const auto listed = [&h, count] { return control<QComboBox>(&*h.form, "ComboBox_Wi_Fi_name")->count() >= count; };
+    h.controller.runUntilIdle([&listed] {
+        if (!listed())
+            QCoreApplication::processEvents();
+    });
+    ASSERT_TRUE(listed()) << "the unit sent fewer scan lines";
 }
 
 TEST(WindowSearch, ClickEmptiesTheListAndStartsTheScan)
@@ -79,6 +83,7 @@ TEST(WindowSearch, RepliesFillTheListInOrderOfArrival)
     control<QRadioButton>(&*h.form, "RadioButton_with_router")->setChecked(true);
     h.wire.reset();
     control<QPushButton>(&*h.form, "Button_Apply_Save_Wi_Fi")->click();
+    h.wire.waitForWrites();
     EXPECT_EQ(h.unit.value(ParamWifiName), "K\xC3\xB6ln-\xD0\x94\xD0\xBE\xD0\xBC");
 }
 

@@ -6,6 +6,7 @@
 #include "support/window_controls.h"
 #include "support/sim_harness.h"
 #include "gui/ui/main_window.h"
+#include "core/device/param_codes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,6 +71,36 @@ TEST(StalledUnit, TheWindowTurnsOnAndTheBatchEndsAtTheWriteLimit)
     EXPECT_LT(toldAt, UnitSession::kWriteTimeout.count() + 500);
     EXPECT_FALSE(form.session().busy()) << "the read chain was given up";
     EXPECT_TRUE(unit.received().empty()) << "nothing reached the unit while it stalled";
+}
+
+// The unit's writer thread, not the session's clock, waits out a stall: once the click has handed
+// the request over, it reaches the unit when the unit takes it, with neither the loop turning nor
+// the session's clock moving meanwhile, and the chain goes on from there.
+TEST(StalledUnit, TheWriterThreadWaitsOutTheStallNotTheSessionsClock)
+{
+    SimHarness h;
+    sim::SimUnit& unit = h.plug();
+    ASSERT_TRUE(h.settle());
+    ASSERT_NE(h.form->session().selectedDevice(), nullptr);
+    unit.clearReceived();
+
+    h.controller.bus().stall(unit, 300ms);
+    QElapsedTimer since;
+    since.start();
+    control<QPushButton>(&*h.form, "Button_Get_current_parameters")->click();
+    EXPECT_LT(since.elapsed(), 100) << "the click hands the write over and returns";
+    const auto ticks = h.clock.ticks;
+
+    ASSERT_TRUE(h.controller.bus().waitUntil([&unit] { return !unit.received().empty(); }, 5s));
+    EXPECT_GE(since.elapsed(), 250) << "the write waited for the unit";
+    EXPECT_EQ(h.clock.ticks.size(), ticks.size()) << "the session's clock was not asked for anything";
+    EXPECT_TRUE(h.clock.pauses.empty());
+    EXPECT_TRUE(h.form->session().busy());
+
+    ASSERT_TRUE(h.settle());
+    EXPECT_FALSE(h.form->session().busy());
+    EXPECT_EQ(unit.received().size(), std::size(kReadChain)) << "the whole chain, once the unit took reports again";
+    EXPECT_TRUE(h.notifier.messages.isEmpty());
 }
 
 } // namespace

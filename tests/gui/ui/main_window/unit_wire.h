@@ -101,21 +101,31 @@ inline Step pauseStep(int ms)
 }
 
 // What one simulated unit received since the last reset, taken from its own record of output
-// reports, each checked against the frame layout. The controller's trace hook notes how many
-// pauses the window had taken before each write, which puts the pauses in their places.
+// reports, each checked against the frame layout. As each report is handed to the unit's writer,
+// the wire notes how many pauses were handed over before it, which puts the pauses in their places.
 class UnitWire {
 public:
     UnitWire(SimHarness& harness, sim::SimUnit& unit) : m_harness(harness), m_unit(unit)
     {
+        harness.onReportHanded = [this](const HidDevice& device, const std::vector<std::uint8_t>&) {
+            if (device.path() == m_harness.controller.bus().pathOf(m_unit))
+                m_pausesBefore.push_back(m_harness.clock.pauses.size());
+            else
+                ++m_elsewhere;
+        };
         harness.controller.setTraceHook([this](int, std::span<const std::uint8_t> report) {
-            m_pausesBefore.push_back(m_harness.clock.pauses.size());
             if (m_beforeUnit)
                 m_beforeUnit(decode({report.begin(), report.end()}));
         });
     }
-    // Called with each frame as it reaches the unit, before the unit acts on it.
+    // Called with each frame as it reaches the unit, before the unit acts on it, on the thread
+    // that writes it.
     void beforeUnitTakes(std::function<void(const Step&)> hook) { m_beforeUnit = std::move(hook); }
-    ~UnitWire() { m_harness.controller.setTraceHook({}); }
+    ~UnitWire()
+    {
+        m_harness.controller.setTraceHook({});
+        m_harness.onReportHanded = nullptr;
+    }
     UnitWire(const UnitWire&) = delete;
     UnitWire& operator=(const UnitWire&) = delete;
 
@@ -124,10 +134,23 @@ public:
         m_unit.clearReceived();
         m_harness.clock.pauses.clear();
         m_pausesBefore.clear();
+        m_elsewhere = 0;
+    }
+
+    // Lets the program write on up to the point where it waits for an answer: the loop turns with
+    // the units' answers held on the bus until every report handed over has been written and
+    // told of.
+    void waitForWrites() const
+    {
+        sim::SimBus& bus = m_harness.controller.bus();
+        bus.holdAnswers(true);
+        EXPECT_TRUE(m_harness.settle());
+        bus.holdAnswers(false);
     }
 
     std::vector<Step> frames() const
     {
+        waitForWrites();
         std::vector<Step> steps;
         for (const auto& report : m_unit.received())
             steps.push_back(decode(report));
@@ -136,9 +159,11 @@ public:
 
     std::vector<Step> steps() const
     {
+        waitForWrites();
         const auto& pauses = m_harness.clock.pauses;
         const auto& received = m_unit.received();
-        EXPECT_EQ(m_pausesBefore.size(), received.size()) << "another unit was written to";
+        EXPECT_EQ(m_elsewhere, 0u) << "another unit was written to";
+        EXPECT_EQ(m_pausesBefore.size(), received.size()) << "a report did not reach the unit";
         std::vector<Step> steps;
         std::size_t pause = 0;
         auto takePausesUpTo = [&](std::size_t count) {
@@ -178,6 +203,7 @@ private:
     SimHarness& m_harness;
     sim::SimUnit& m_unit;
     std::vector<std::size_t> m_pausesBefore;
+    std::size_t m_elsewhere = 0;
     std::function<void(const Step&)> m_beforeUnit;
 };
 
