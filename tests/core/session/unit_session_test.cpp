@@ -572,6 +572,22 @@ TEST_F(Session, ABatchWaitsForEachWriteItHandsOver)
     EXPECT_FALSE(session.busy());
 }
 
+// A poll that falls inside a batch waits for it, also while the batch's own report is still with
+// the unit's writer: only a report held after its batch was given up makes a poll pass by.
+TEST_F(Session, APollDuringABatchsOwnWriteComesAfterTheBatch)
+{
+    a->paces = true;
+    a->writeTime = 5;
+    ASSERT_TRUE(session.readSettings());
+    ASSERT_TRUE(a->writing());
+    session.pollTick();
+    EXPECT_TRUE(clock.runUntilIdle());
+    const auto asked = a->requests();
+    ASSERT_GT(asked.size(), kChain.size());
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(kChain.size())), kChain);
+    EXPECT_EQ(asked[kChain.size()], ParamWifiLinkState) << "the poll, once the chain was done";
+}
+
 // A unit that stops taking reports holds the write for 5 s (a USB write's own limit). The batch
 // is given up after kWriteTimeout with one word to the user, together with the unit's batches
 // behind it; polls pass the unit by while the report is held, and one of their own that times
