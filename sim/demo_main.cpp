@@ -238,7 +238,9 @@ int main(int systemArgc, char* systemArgv[])
             if (*shown)
                 return;
             *shown = true;
-            QTimer::singleShot(0, &window, [&window, &controller, &demo] {
+            // A timer, not a queued call: the session's own queued news (the writer's word that a
+            // report went out) must still come while the steps below turn the loop.
+            QTimer::singleShot(1, &window, [&window, &controller, &demo] {
                 settle(window, *controller); // the serial number of the selected unit
                 if (demo->read) {
                     click(window, "Button_Get_current_parameters");
