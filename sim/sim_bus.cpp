@@ -134,7 +134,7 @@ struct SimBus::State {
         const Inbound& head = node.inbound.front();
         if (answersAtOnce || head.flood || !usbTiming)
             return head.ready;
-        return std::max(head.ready, node.lastArrival + kUsbReportTime);
+        return std::max(head.ready, node.lastArrival) + kUsbReportTime;
     }
 
     void trace(const SimUnit& unit, std::span<const std::uint8_t> report)
