@@ -24,15 +24,6 @@ std::optional<SettingValue> valueOf(const SettingRow& row, const Json& value)
     }
 }
 
-Json jsonOf(const SettingRow& row, const SettingValue& value)
-{
-    if (row.kind == SettingKind::Flag)
-        return std::get<int>(value) == 1;
-    if (row.kind == SettingKind::Number)
-        return std::get<int>(value);
-    return settingText(row, value);
-}
-
 // The problem with one setting's value, naming it; a secret is never repeated.
 std::optional<std::string> problemOf(const std::string& name, const Json& value, int language)
 {
@@ -58,37 +49,6 @@ std::optional<std::string> problemOf(const std::string& name, const Json& value,
 
 } // namespace
 
-Json settingsOf(const SettingValues& reported)
-{
-    Json settings = Json::object();
-    for (const SettingRow& row : settingRows()) {
-        const SettingValue* value = reported.find(row.code);
-        if (!value)
-            continue;
-        // A choice the unit holds without a word is one no control shows; a name with a control
-        // character the window shows as it is, and refuses to send back.
-        const SettingStop stop = validateSetting(row, *value);
-        if (!stop || stop.reason == StopReason::ControlCharacter)
-            settings[std::string(row.key)] = jsonOf(row, *value);
-    }
-    return settings;
-}
-
-Json statusOf(const SettingValues& reported)
-{
-    Json status = Json::object();
-    status["serial_number"] =
-        reported.contains(ParamSerialNumber) ? Json(displayText(reported.bytes(ParamSerialNumber))) : Json(nullptr);
-    for (const auto& [code, name] : {std::pair{ParamWifiLinkState, "wifi_link_state"},
-                                     std::pair{ParamMasterLinkState, "master_link_state"}}) {
-        const auto state = reported.number(code);
-        status[name] = state ? Json(*state != 0 ? "connected" : "disconnected") : Json(nullptr);
-    }
-    const auto filter = reported.number(ParamFilterTimer);
-    status["filter_timer"] = filter ? Json(static_cast<std::uint32_t>(*filter)) : Json(nullptr);
-    return status;
-}
-
 std::optional<std::string> setFromText(Json& settings, const std::string& assignment, int language)
 {
     const auto equals = assignment.find('=');
@@ -101,7 +61,7 @@ std::optional<std::string> setFromText(Json& settings, const std::string& assign
         return "unknown key: " + printable(name);
     Json value = text;
     if (const auto parsed = parseSetting(*row, text); parsed && row->kind != SettingKind::Text)
-        value = jsonOf(*row, *parsed);
+        value = settingJson(*row, *parsed);
     if (auto problem = problemOf(name, value, language))
         return problem;
     settings[name] = value;
@@ -150,12 +110,6 @@ std::string settingWord(const Json& value)
     if (value.is_null())
         return "unknown";
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-bool isSecretKey(std::string_view key)
-{
-    const SettingRow* row = findSetting(key);
-    return row && row->code == ParamWifiPassword;
 }
 
 std::vector<KeyDescription> keyDescriptions()

@@ -3,6 +3,7 @@
 #include "core/device/unit_model.h"
 #include "core/i18n/text_table.h"
 #include "core/settings/setting_table.h"
+#include "core/settings/settings_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,18 +16,8 @@ namespace kavlo::cli {
 
 using Json = nlohmann::ordered_json;
 
-// The settings as the command line and the files write them, from the setting table: one key
-// per row, a flag as a JSON boolean, a number as a JSON integer, anything else as the text
-// settingText() writes, which is also what `set` takes and `show` prints. Below, reported is the
-// form a unit's reports have left (holdUpdate): each setting as an apply reads it back, each status
-// as the unit reported it.
-
-// The settings the window can apply, by key, in the table's order. A value the unit holds that no
-// control can show is left out.
-Json settingsOf(const SettingValues& reported);
-// Status values for `show` and `status`: the serial number, the links and the filter timer in
-// seconds; null for each the unit did not report.
-Json statusOf(const SettingValues& reported);
+// The settings as the command line and the files write them: settingsOf() and statusOf()
+// (core/settings/settings_json.h); the text values are also what `set` takes and `show` prints.
 
 // Takes KEY=VALUE text into settings; the value is checked on its own as the window's checks
 // would, and refused in the window's words in the given language. On error, the message names
@@ -48,10 +39,6 @@ std::string settingWord(const Json& value);
 
 // What earlier versions printed in place of the password; never taken as one.
 inline constexpr std::string_view kMaskedPassword = "********";
-// The settings whose values are secrets: never in a message, and out of the output unless asked
-// for.
-bool isSecretKey(std::string_view key);
-
 // What a key takes, for the help, the completion and the manual.
 struct KeyDescription {
     std::string key;

@@ -45,7 +45,25 @@ inline constexpr int kStatusRestored = 930;
 inline constexpr int kStatusFilterNotReset = 940;    // the filter timer reads back its old count
 inline constexpr int kStatusFilterNotReadBack = 950; // the unit did not answer the timer's read back
 inline constexpr int kMessageWriteTimedOut = 960;    // the unit held a written report past the limit
-inline constexpr int kMessageCount = 97;
+inline constexpr int kReportTitle = 970;  // the report's title when none is given
+inline constexpr int kReportPeriod = 980;  // followed by the span the report covers
+inline constexpr int kReportSerialNumber = 990;  // the table's columns
+inline constexpr int kReportModel = 1000;
+inline constexpr int kReportRole = 1010;
+inline constexpr int kReportConnection = 1020;
+inline constexpr int kReportAddresses = 1030;
+inline constexpr int kReportLastWritten = 1040;
+inline constexpr int kReportResult = 1050;
+inline constexpr int kReportLinks = 1060;
+inline constexpr int kReportHeld = 1070;  // the verdicts
+inline constexpr int kReportHeldDifferently = 1080;  // followed by the settings
+inline constexpr int kReportNotTaken = 1090;
+inline constexpr int kReportUnconfirmed = 1100;
+inline constexpr int kReportStopped = 1110;
+inline constexpr int kReportSettingsAfter = 1120;
+inline constexpr int kReportNoUnits = 1130;
+inline constexpr int kStatusJournalNotWritten = 1140;  // the status line, after what an operation did, when its record could not be kept
+inline constexpr int kMessageCount = 115;
 inline constexpr int kTextCount = kMessageCount * kLanguageCount;
 
 // Entry id + language index is message id in that language (UTF-8).

@@ -38,6 +38,8 @@ public:
     // The unit held a report past UnitSession::kWriteTimeout: what was left to send to it was
     // dropped (a poll is not told).
     virtual void writeTimedOut() {}
+    // A record of an operation could not be written to the journal; the operation went on.
+    virtual void journalNotWritten(const std::string& /*reason*/) {}
 };
 
 } // namespace kavlo

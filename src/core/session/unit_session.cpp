@@ -1,7 +1,9 @@
 #include "core/session/unit_session.h"
 
 #include "core/device/param_codes.h"
+#include "core/device/unit_text.h"
 #include "core/settings/parameter_sink.h"
+#include "core/settings/settings_json.h"
 
 #include <algorithm>
 
@@ -24,6 +26,39 @@ UnitSession::~UnitSession()
     // The controller outlives the session; it must not call into a session that is gone.
     m_controller.setOnDeviceChange({});
     m_controller.setOnDeviceData({});
+    flushJournal();
+    if (m_journal)
+        m_journal->setOnNotWritten({});
+}
+
+void UnitSession::setJournal(OperationJournal* journal)
+{
+    m_journal = journal;
+    if (m_journal)
+        m_journal->setOnNotWritten([this](const std::string& reason) {
+            if (m_listener)
+                m_listener->journalNotWritten(reason);
+        });
+}
+
+void UnitSession::operationEnded(const Verdict& verdict)
+{
+    if (m_journal)
+        m_journal->ended(verdict, settingsOf(m_reported));
+}
+
+void UnitSession::flushJournal()
+{
+    if (m_journal)
+        m_journal->flush();
+}
+
+void UnitSession::beginRecord(JournalOperation kind, const UnitEntry& unit, const Json& before, const Json& expected)
+{
+    if (!m_journal)
+        return;
+    const std::string serial = m_reported.contains(ParamSerialNumber) ? displayText(m_reported.bytes(ParamSerialNumber)) : std::string();
+    m_journal->begin(kind, {unit.id, serial, std::string(modelName(unit.model)), unit.path}, before, expected);
 }
 
 void UnitSession::start()
@@ -59,6 +94,8 @@ void UnitSession::select(int index)
     if (before && index != m_list.selectedIndex() && m_search.underWay())
         m_search.endOn(beforeId);
     m_list.select(index);
+    if (selectedUnit()->id != beforeId)
+        m_reported = {};
     if (beforeId != 0)
         releaseIfDone(beforeId);
     // Only the selected unit's answer is taken in: a request for an earlier pick is of no use.
@@ -123,8 +160,16 @@ void UnitSession::deviceData(HidDevice& device, std::span<const std::uint8_t> da
     if (!report)
         return;
     storeInRecord(m_record, *report);
+    const std::vector<FormUpdate> updates = formUpdatesFor(*report, m_record);
+    for (const FormUpdate& update : updates)
+        holdUpdate(m_reported, update);
+    if (m_journal && (report->code == ParamWifiLinkState || report->code == ParamMasterLinkState))
+        if (const auto state = m_reported.number(report->code))
+            m_journal->linkReported(selectedUnit()->id,
+                                    report->code == ParamWifiLinkState ? "wifi_link_state" : "master_link_state",
+                                    *state != 0);
     if (m_listener)
-        m_listener->formChanged(formUpdatesFor(*report, m_record));
+        m_listener->formChanged(updates);
     m_runner.answered(device, report->code);
 }
 
@@ -147,24 +192,40 @@ bool UnitSession::readSettings()
 
 std::optional<SettingStop> UnitSession::applyWifi(const SettingValues& form)
 {
-    return apply([&](ParameterSink& sink) { return applyWifiSettings(m_record, form, sink); });
+    return apply(JournalOperation::WifiApply,
+                 [&](ParameterSink& sink) { return applyWifiSettings(m_record, form, sink); });
 }
 
 std::optional<SettingStop> UnitSession::applyFan(const SettingValues& form)
 {
-    return apply([&](ParameterSink& sink) { return applyFanSettings(m_record, form, sink); });
+    return apply(JournalOperation::FanApply,
+                 [&](ParameterSink& sink) { return applyFanSettings(m_record, form, sink); });
 }
 
-std::optional<SettingStop> UnitSession::apply(const std::function<SettingStop(ParameterSink&)>& operation)
+std::optional<SettingStop> UnitSession::apply(JournalOperation kind,
+                                              const std::function<SettingStop(ParameterSink&)>& operation)
 {
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return std::nullopt;
     SettingStop stop;
+    SettingsRecord expectedRecord = m_record;
     Batch batch = batchOf(unit->id, [&](ParameterSink& sink) { stop = operation(sink); });
     // A check that stopped the apply sent nothing, so nothing is queued.
-    if (!stop)
-        m_runner.enqueue(std::move(batch));
+    if (stop)
+        return stop;
+    // What the unit will hold: each report sent taken as if the unit had sent it back.
+    SettingValues expected = m_reported;
+    for (const Batch::Step& step : batch.steps) {
+        if (step.kind != Batch::Step::Kind::Send)
+            continue;
+        std::vector<std::uint8_t> data{step.code, static_cast<std::uint8_t>(step.payload.size())};
+        data.insert(data.end(), step.payload.begin(), step.payload.end());
+        if (const auto report = decodeReport(data))
+            takeReport(expectedRecord, expected, *report);
+    }
+    beginRecord(kind, *unit, settingsOf(m_reported), settingsOf(expected));
+    m_runner.enqueue(std::move(batch));
     return stop;
 }
 
@@ -178,6 +239,7 @@ bool UnitSession::restoreDefaults()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
+    beginRecord(JournalOperation::RestoreDefaults, *unit, settingsOf(m_reported), Json());
     Batch batch = batchOf(unit->id, kavlo::restoreDefaults);
     // restoreDefaults() ends with the chain's first request; the session sends the whole chain.
     batch.steps.pop_back();
@@ -190,6 +252,9 @@ bool UnitSession::resetFilterTimer()
     const UnitEntry* unit = selectedUnit();
     if (!unit)
         return false;
+    const auto timer = m_reported.number(ParamFilterTimer);
+    beginRecord(JournalOperation::FilterReset, *unit, Json{{"filter_timer", timer ? Json(*timer) : Json(nullptr)}},
+                Json{{"filter_timer", 0}});
     m_runner.enqueue(batchOf(unit->id, kavlo::resetFilterTimer));
     return true;
 }
@@ -241,6 +306,9 @@ void UnitSession::drained()
 void UnitSession::finishThen(std::function<void()> done)
 {
     m_done = std::move(done);
+    // No poll comes any more to complete a record that waits for one.
+    if (journalAwaitsLinks())
+        flushJournal();
     m_pollTimer.switchOff();
     m_pollWanted = false;
     // The end sequence goes in before the runner drops what has not begun, which keeps it.

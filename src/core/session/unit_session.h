@@ -3,6 +3,7 @@
 #include "core/device/hid_controller.h"
 #include "core/device/incoming_report.h"
 #include "core/device/unit_model.h"
+#include "core/journal/operation_journal.h"
 #include "core/loop/clock.h"
 #include "core/session/batch_runner.h"
 #include "core/session/network_search.h"
@@ -69,6 +70,17 @@ public:
     void setPicksFirstUnit(bool picks) { m_picksFirstUnit = picks; }
 
     const SettingsRecord& record() const { return m_record; }
+    // What the selected unit reported since it was selected, as its controls would hold it
+    // (holdUpdate).
+    const SettingValues& reported() const { return m_reported; }
+
+    // The journal the operations below are recorded in; none: they are not recorded. Each face
+    // gives the verdict it reached with operationEnded(); the record is written with the link
+    // states of the first status poll after it, or at flushJournal().
+    void setJournal(OperationJournal* journal);
+    void operationEnded(const Verdict& verdict);
+    void flushJournal();
+    bool journalAwaitsLinks() const { return m_journal && m_journal->awaitsLinks(); }
 
     // Operations on the selected unit. Without one they do nothing and return false (the caller
     // tells the user); the applies give what stopped them before anything was sent.
@@ -114,7 +126,8 @@ private:
     void batchEnded(std::uint64_t unitId) override { releaseIfDone(unitId); }
     void drained() override;
 
-    std::optional<SettingStop> apply(const std::function<SettingStop(ParameterSink&)>& operation);
+    std::optional<SettingStop> apply(JournalOperation kind, const std::function<SettingStop(ParameterSink&)>& operation);
+    void beginRecord(JournalOperation kind, const UnitEntry& unit, const Json& before, const Json& expected);
     void releaseIfDone(std::uint64_t unitId);
     void checkIdle();
 
@@ -124,6 +137,8 @@ private:
     UnitList m_list;
     bool m_picksFirstUnit = true;
     SettingsRecord m_record;
+    SettingValues m_reported;
+    OperationJournal* m_journal = nullptr;
 
     // Each part uses only those above it: the runner reads the list, the search hands its
     // sequences to the runner.
