@@ -3,6 +3,7 @@
 #include "cli/conversation.h"
 #include "cli/wording.h"
 #include "core/i18n/text_table.h"
+#include "platform/journal_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,8 +142,41 @@ Conversation& CommandContext::talk()
     if (m_guard->serviceProgramRunning())
         throw Failure(kExitNoUnit, std::string(text(590, language())));
     m_talk = std::make_unique<Conversation>(env, [this] { return stopSignal(); });
+    if (env.journal) {
+        m_journalStore = std::make_unique<FileJournalStore>(*env.journal);
+        m_journal = std::make_unique<OperationJournal>(*m_journalStore, JournalFace::Command, commandLine, journalNow);
+        m_talk->session().setJournal(m_journal.get());
+    }
     m_talk->start();
     return *m_talk;
+}
+
+void CommandContext::recordOutcome(int status)
+{
+    if (!m_talk || !m_journal || !m_journal->open())
+        return;
+    Verdict verdict;
+    verdict.exitStatus = status;
+    if (status == kExitOk) {
+        verdict.outcome = Outcome::Held;
+    } else if (status == kExitDifferent) {
+        verdict.outcome = Outcome::HeldDifferently;
+        verdict.differing = differing;
+    } else if (status == kExitNoUnit) {
+        verdict.outcome = Outcome::NotTaken;
+    } else if (status > 128) {
+        verdict.outcome = Outcome::Stopped;
+        verdict.signal = signalName(status - 128);
+    }
+    m_talk->session().operationEnded(verdict);
+    if (status == kExitOk || status == kExitDifferent) {
+        // The link states come with the next poll; a unit that does not answer it leaves them out.
+        try {
+            m_talk->poll();
+        } catch (const Failure&) {
+        }
+    }
+    m_talk->session().flushJournal();
 }
 
 void CommandContext::finish()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/commands.h"
+#include "core/journal/operation_journal.h"
 
 #include <cstdint>
 #include <map>
@@ -98,6 +99,13 @@ public:
     Conversation& talk();
     // Ends the running batch and the search, once, before the command ends.
     void finish();
+    // The command line as the journal keeps it, its secrets masked.
+    std::string commandLine;
+    // The settings the unit reads back differently, as the command found them.
+    std::vector<std::string> differing;
+    // Gives the journal the verdict of the operation the command sent, if it sent one, from its
+    // exit status; a command that ends well waits for one status poll for the link states.
+    void recordOutcome(int status);
 
     // A line of the result on standard output. A closed output stops the command from then on.
     void print(std::string_view line);
@@ -114,6 +122,9 @@ public:
 
 private:
     std::unique_ptr<InstanceGuard> m_guard;
+    // Before the conversation, which hands it records until it ends.
+    std::unique_ptr<JournalStore> m_journalStore;
+    std::unique_ptr<OperationJournal> m_journal;
     std::unique_ptr<Conversation> m_talk;
     bool m_outputBroken = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app/program_text.h"
 #include "core/i18n/language.h"
+#include "platform/journal_file.h"
 
 #include <atomic>
 #include <csignal>
@@ -73,6 +74,7 @@ int runCommandMain(int argc, char** argv, std::function<std::unique_ptr<HidContr
     env.program = argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "kavlo-rx4";
     env.terminal = isTerminal(StandardStream::Error);
     env.language = languageForLocale(systemLanguageCode());
+    env.journal = journalFile();
     catchStopSignals();
     env.stopSignal = [] { return g_stopSignal.load(); };
     const int status = runCommand(std::vector<std::string>(argv + 1, argv + argc), env);

@@ -17,12 +17,15 @@ extern const CommandSpec kStatusCommand;
 extern const CommandSpec kScanCommand;
 extern const CommandSpec kResetFilterCommand;
 extern const CommandSpec kRestoreDefaultsCommand;
+extern const CommandSpec kJournalCommand;
+extern const CommandSpec kReportCommand;
 
 namespace {
 
 constexpr const CommandSpec* kTable[] = {&kListCommand,   &kShowCommand, &kBackupCommand,
                                          &kApplyCommand,  &kSetCommand,  &kStatusCommand,
-                                         &kScanCommand,   &kResetFilterCommand, &kRestoreDefaultsCommand};
+                                         &kScanCommand,   &kResetFilterCommand, &kRestoreDefaultsCommand,
+                                         &kJournalCommand, &kReportCommand};
 
 constexpr std::size_t kHelpColumn = 22;
 

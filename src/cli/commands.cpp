@@ -2,11 +2,27 @@
 
 #include "core/app/command_names.h"
 #include "cli/command_table.h"
+#include "cli/unit_settings.h"
 #include "cli/wording.h"
 
 #include <ostream>
 
 namespace kavlo::cli {
+namespace {
+
+// The command line as the journal keeps it: a password given on it is masked.
+std::string maskedCommandLine(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string line = program;
+    for (const std::string& word : args) {
+        const std::size_t equals = word.find('=');
+        const bool secret = equals != std::string::npos && isSecretKey(word.substr(0, equals));
+        line += ' ' + (secret ? word.substr(0, equals + 1) + "(hidden)" : printable(word));
+    }
+    return line;
+}
+
+} // namespace
 
 bool isCommand(std::string_view word)
 {
@@ -29,16 +45,20 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
             return kExitOk;
         }
         CommandContext context(env, *definition, std::move(parsed));
+        context.commandLine = maskedCommandLine(env.program, args);
         int status = kExitOk;
         try {
             status = definition->run(context);
-        } catch (const Failure&) {
+        } catch (const Failure& failure) {
             context.finish();
+            context.recordOutcome(failure.status());
             throw;
         }
+        const int signalNumber = context.stopSignal();
+        context.recordOutcome(signalNumber ? exitForSignal(signalNumber) : status);
         context.finish();
         // A stop that came after the last wait still ends the command with its status.
-        if (const int signalNumber = context.stopSignal())
+        if (signalNumber)
             throw Failure(exitForSignal(signalNumber), signalNumber == kBrokenOutputSignal ? "" : stoppedBy(signalNumber));
         return status;
     } catch (const Failure& failure) {

@@ -6,9 +6,11 @@
 #include "core/device/hid_controller.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,8 @@ struct CommandEnvironment {
     std::chrono::milliseconds readLimit{30000};
     std::chrono::milliseconds waitLimit{0};
     std::chrono::milliseconds watchInterval{1000};
+    // The user's journal of changes made to units; none: nothing is journalled.
+    std::optional<std::filesystem::path> journal{};
 };
 
 // True when the word names a command, so the program runs it instead of the window.

@@ -43,6 +43,12 @@ void Conversation::networkListed(const ScannedNetwork& network)
         onNetwork(network);
 }
 
+// The unit was set up all the same: the journal is the installer's record, not the unit's.
+void Conversation::journalNotWritten(const std::string& reason)
+{
+    m_env.err << m_env.program << ": the journal could not be written (" << reason << "); the unit was not affected\n";
+}
+
 void Conversation::searchFoundNothing()
 {
     if (onNothingFound)

@@ -95,6 +95,7 @@ private:
     void writeFailed() override { ++m_failedWrites; }
     void unitInUse() override { m_inUse = true; }
     void writeTimedOut() override { m_timedOut = true; }
+    void journalNotWritten(const std::string& reason) override;
 
     // Runs the loop until done holds or limit passes; true when done holds. A stop asked
     // meanwhile ends the command (see the class).

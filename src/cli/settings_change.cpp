@@ -156,6 +156,7 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
         if (now != found.end() && *now == value)
             continue;
         ++different;
+        ctx.differing.push_back(key);
         if (isSecretKey(key))
             ctx.env.err << key << ": the unit holds another value than was applied\n";
         else

@@ -22,9 +22,11 @@ int run(CommandContext& ctx)
     const std::string unit = "unit " + std::to_string(talk.number());
     if (timer.is_null())
         throw Failure(kExitNoUnit, unit + " did not report its filter timer after the reset");
-    if (!filterTimerWasReset(timer.get<std::uint32_t>()))
+    if (!filterTimerWasReset(timer.get<std::uint32_t>())) {
+        ctx.differing.push_back("filter_timer");
         throw Failure(kExitDifferent, "the reset was sent, but the filter timer of " + unit +
                                           " did not go back to zero: it counts " + timer.dump() + " s");
+    }
     ctx.report("Reset the filter timer of unit " + std::to_string(talk.number()));
     return kExitOk;
 }

@@ -1,6 +1,19 @@
 #include "core/journal/operation_journal.h"
 
 namespace kavlo {
+namespace {
+
+// What a batch changes, into what the unit is to hold: each batch is predicted from what the unit
+// held before it was sent, so a second batch sent before the unit answered the first repeats the
+// first one's old values, which must not undo its new ones.
+void takeChanges(Json& expected, const Json& before, const Json& after)
+{
+    for (const auto& [key, value] : after.items())
+        if (const auto old = before.find(key); old == before.end() || *old != value)
+            expected[key] = value;
+}
+
+} // namespace
 
 OperationJournal::OperationJournal(JournalStore& store, JournalFace face, std::string commandLine,
                                    std::function<JournalTime()> now)
@@ -24,7 +37,7 @@ void OperationJournal::begin(JournalOperation operation, const JournalUnit& unit
     if (pairs) {
         m_pending->operation = JournalOperation::Apply;
         if (!expected.is_null())
-            m_expected.update(expected);
+            takeChanges(m_expected, before, expected);
         return;
     }
     flush();
@@ -43,7 +56,7 @@ void OperationJournal::begin(JournalOperation operation, const JournalUnit& unit
     m_before = before;
     m_expected = expected.is_null() ? Json() : before;
     if (!expected.is_null())
-        m_expected.update(expected);
+        takeChanges(m_expected, before, expected);
     m_ended = false;
 }
 

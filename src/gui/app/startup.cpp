@@ -11,6 +11,7 @@
 #include "gui/ui/main_window.h"
 #include "gui/ui/notifier.h"
 #include "gui/ui/window_style.h"
+#include "platform/journal_file.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -120,8 +121,15 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     const std::unique_ptr<HidController> controller = options.makeController(clock);
     if (!controller)
         return 2;
-    MainWindow window({*controller, notifier, clock, *languageStore, languageIndex,
-                       programVersionText()});
+    // The journal outlives the window, whose session hands it its last record as it ends.
+    std::optional<FileJournalStore> journalStore;
+    std::optional<OperationJournal> journal;
+    if (const auto file = journalFile()) {
+        journalStore.emplace(*file);
+        journal.emplace(*journalStore, JournalFace::Window, std::string(), journalNow);
+    }
+    MainWindow window({*controller, notifier, clock, *languageStore, languageIndex, programVersionText(),
+                       journal ? &*journal : nullptr});
     messageBoxes.setParent(&window);
     messageBoxes.setLanguage([&window] { return window.languageIndex(); });
     centreOnScreen(window);

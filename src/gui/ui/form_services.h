@@ -8,9 +8,11 @@ class HidController;
 class Notifier;
 class Clock;
 class LanguageStore;
+class OperationJournal;
 
 // What the window is given by the program (or by a test): the HID controller, where messages go,
-// the clock of the pauses and timers, where the language choice is kept, and the start values.
+// the clock of the pauses and timers, where the language choice is kept, the start values, and
+// the journal the operations are recorded in (none: they are not).
 struct FormServices {
     HidController& controller;
     Notifier& notifier;
@@ -18,6 +20,7 @@ struct FormServices {
     LanguageStore& languageStore;
     int languageIndex;
     QString programVersion;
+    OperationJournal* journal = nullptr;
 };
 
 } // namespace kavlo

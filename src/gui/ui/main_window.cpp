@@ -40,6 +40,7 @@ MainWindow::MainWindow(const FormServices& services, QWidget* parent)
     connectSignals();
     startUp();
     m_session.setListener(this);
+    m_session.setJournal(services.journal);
     // The status poll runs for the window's whole life; it asks nothing while no unit is selected.
     m_session.startPolling();
 }

@@ -73,6 +73,7 @@ class MainWindow : public QWidget, private SessionListener {
     void writeTimedOut() override;
     bool filterTimerShown() const override;
     void idle() override;
+    void journalNotWritten(const std::string& reason) override;
 
     void setUpLook();
     void connectSignals();
@@ -102,11 +103,17 @@ class MainWindow : public QWidget, private SessionListener {
         SettingValues written;
         // After a filter reset: the count the unit reported since (seconds).
         std::optional<int> filterSeconds;
+        // Another program drove the unit or it held a write: what was asked was not all sent.
+        bool refused = false;
     };
     struct Status {
         int textId = 0;
         std::vector<int> captionIds;
+        // The record of what was done could not be kept in the journal.
+        bool journalNotWritten = false;
     };
+    // What the window found the unit did, for the journal; it is worded on the status line.
+    void recordVerdict(Outcome outcome, std::vector<std::string> differing = {});
     // What the window says it did: a text of the table, then the settings it names, by caption.
     void showStatus(int textId, std::vector<int> captionIds = {});
     void paintStatus();

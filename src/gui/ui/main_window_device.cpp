@@ -77,6 +77,8 @@ void MainWindow::unitNotAccessible()
 
 void MainWindow::unitInUse()
 {
+    if (m_pending)
+        m_pending->refused = true;
     // A search refused with it has ended.
     searchEnded();
     QTimer::singleShot(0, this, [this] { showMessage(kMessageUnitInUse, MessageKind::Error); });
@@ -84,6 +86,8 @@ void MainWindow::unitInUse()
 
 void MainWindow::writeTimedOut()
 {
+    if (m_pending)
+        m_pending->refused = true;
     searchEnded();
     QTimer::singleShot(0, this, [this] { showMessage(kMessageWriteTimedOut, MessageKind::Error); });
 }

@@ -235,15 +235,19 @@ void MainWindow::settingsReceived()
     m_pending.reset();
     if (done.done == Done::Restore) {
         showStatus(kStatusRestored);
+        recordVerdict(Outcome::Held);
         return;
     }
     // The tab as it shows the unit's values now, against what it wrote.
     const SettingTab tab = done.done == Done::WifiApply ? SettingTab::Wifi : SettingTab::Fan;
     const SettingValues now = formOf(tab);
     std::vector<int> differ;
+    std::vector<std::string> differingKeys;
     for (const auto& [code, value] : done.written.all()) {
         const SettingValue* read = now.find(code);
         const int caption = settingRow(code).captionId;
+        if (!read || *read != value)
+            differingKeys.emplace_back(settingRow(code).key);
         if ((!read || *read != value) && std::ranges::find(differ, caption) == differ.end())
             differ.push_back(caption);
     }
@@ -251,6 +255,21 @@ void MainWindow::settingsReceived()
         showStatus(kStatusReadBackDiffers, differ);
     else
         showStatus(tab == SettingTab::Wifi ? kStatusWifiWritten : kStatusFanWritten);
+    recordVerdict(differ.empty() ? Outcome::Held : Outcome::HeldDifferently, std::move(differingKeys));
+}
+
+void MainWindow::recordVerdict(Outcome outcome, std::vector<std::string> differing)
+{
+    Verdict verdict;
+    verdict.outcome = outcome;
+    verdict.differing = std::move(differing);
+    m_session.operationEnded(verdict);
+}
+
+void MainWindow::journalNotWritten(const std::string& /*reason*/)
+{
+    m_status.journalNotWritten = true;
+    paintStatus();
 }
 
 // The filter timer the unit reports after a reset it was sent.
@@ -269,17 +288,24 @@ void MainWindow::idle()
         return;
     const Pending done = std::move(*m_pending);
     m_pending.reset();
+    const bool reset = done.filterSeconds && filterTimerWasReset(static_cast<std::uint32_t>(*done.filterSeconds));
     if (done.done != Done::FilterReset)
         showStatus(kStatusNotReadBack);
     else if (!done.filterSeconds)
         showStatus(kStatusFilterNotReadBack);
     else
-        showStatus(filterTimerWasReset(static_cast<std::uint32_t>(*done.filterSeconds)) ? kStatusFilterReset : kStatusFilterNotReset);
+        showStatus(reset ? kStatusFilterReset : kStatusFilterNotReset);
+    if (done.refused)
+        recordVerdict(Outcome::NotTaken);
+    else if (done.done != Done::FilterReset || !done.filterSeconds)
+        recordVerdict(Outcome::Unconfirmed);
+    else
+        recordVerdict(reset ? Outcome::Held : Outcome::HeldDifferently, reset ? std::vector<std::string>{} : std::vector<std::string>{"filter_timer"});
 }
 
 void MainWindow::showStatus(int textId, std::vector<int> captionIds)
 {
-    m_status = {textId, std::move(captionIds)};
+    m_status = {textId, std::move(captionIds), false};
     paintStatus();
     // Said aloud as it is done, as a sighted user sees the line change; a cleared line is not.
     if (textId != 0)
@@ -295,6 +321,8 @@ void MainWindow::paintStatus()
     for (const int id : m_status.captionIds)
         names << settingName(textOf(id));
     full += names.join(QStringLiteral(", "));
+    if (m_status.journalNotWritten)
+        full += (full.isEmpty() ? QString() : QStringLiteral(" ")) + textOf(kStatusJournalNotWritten);
     QLabel* line = m_ui->Label_Status;
     const QString shown = line->fontMetrics().elidedText(full, Qt::ElideRight, line->width());
     line->setText(shown);
