@@ -49,6 +49,14 @@ std::optional<PlugEvent> parseLine(const std::vector<std::string>& words)
         return std::nullopt;
     event.at = *at;
     const std::string& verb = words[1];
+    if (verb == "plug" && words.size() == 4 && words[2] == "back") {
+        const auto number = numberWord(words[3]);
+        if (!number)
+            return std::nullopt;
+        event.kind = PlugEvent::Kind::PlugBack;
+        event.unit = *number;
+        return event;
+    }
     if (verb == "plug" && words.size() == 3) {
         if (words[2] == "calyx") {
             event.kind = PlugEvent::Kind::PlugUnit;
@@ -99,7 +107,7 @@ std::optional<std::vector<PlugEvent>> parsePlugScript(std::string_view text, std
         const auto event = parseLine(words);
         if (!event) {
             error = "line " + std::to_string(number) + ": \"" + line
-                    + "\" is not SECONDS unplug N, plug calyx|duo|other, stall N SECONDS or fail-writes N";
+                    + "\" is not SECONDS unplug N, plug calyx|duo|other, plug back N, stall N SECONDS or fail-writes N";
             return std::nullopt;
         }
         events.push_back(*event);
@@ -140,6 +148,12 @@ void PluggableBus::unplugUnit(int number)
         unplug(*unit);
 }
 
+void PluggableBus::plugUnitBack(int number)
+{
+    if (SimUnit* unit = numberedUnit(number))
+        plug(*unit);
+}
+
 SimUnit* PluggableBus::numberedUnit(int number) const
 {
     if (number < 1 || static_cast<std::size_t>(number) > m_numbered.size())
@@ -164,6 +178,9 @@ void runPlugEvent(const PlugEvent& event, PluggableBus& bus)
     switch (event.kind) {
     case PlugEvent::Kind::PlugUnit:
         bus.plugNewUnit(event.model);
+        return;
+    case PlugEvent::Kind::PlugBack:
+        bus.plugUnitBack(event.unit);
         return;
     case PlugEvent::Kind::PlugOther:
         bus.plugOther();

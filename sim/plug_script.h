@@ -16,15 +16,16 @@ namespace kavlo::sim {
 // day brings it: units pulled and plugged into the same port, a mouse coming by, a unit that
 // stops taking reports for a while or for good.
 struct PlugEvent {
-    enum class Kind : std::uint8_t { Unplug, PlugUnit, PlugOther, Stall, FailWrites };
+    enum class Kind : std::uint8_t { Unplug, PlugUnit, PlugBack, PlugOther, Stall, FailWrites };
     std::chrono::milliseconds at{0};
     Kind kind = Kind::PlugUnit;
-    int unit = 0;                // Unplug, Stall, FailWrites: the unit's number (1, 2, ... as first plugged)
+    int unit = 0;                // Unplug, PlugBack, Stall, FailWrites: the unit's number (1, 2, ... as first plugged)
     Model model = Model::Calyx;  // PlugUnit
     std::chrono::milliseconds duration{0}; // Stall
 };
 
 // A script, one event a line: "SECONDS unplug N", "SECONDS plug calyx|duo", "SECONDS plug other",
+// "SECONDS plug back N" (unit N again, with its serial number and settings),
 // "SECONDS stall N SECONDS2", "SECONDS fail-writes N". SECONDS count from the start and may have
 // up to three decimals; blank lines and lines starting with '#' are skipped. On the first line
 // that is none of these, error names its number and the result is empty.
@@ -42,6 +43,9 @@ public:
     // Plugs a unit the bus keeps for its own lifetime, also while unplugged; plugging a plugged
     // unit does nothing.
     virtual SimUnit& plug(std::unique_ptr<SimUnit> unit) = 0;
+    // Plugs a unit the bus keeps again, on the lowest free node; plugging a plugged unit does
+    // nothing.
+    virtual void plug(SimUnit& unit) = 0;
     // Takes the unit off the bus; its answers still in flight are lost.
     virtual void unplug(SimUnit& unit) = 0;
     // A HID device that is not a unit, at the end of the list.
@@ -50,6 +54,7 @@ public:
     // A unit new to the bus, with a serial number of its own.
     void plugNewUnit(Model model);
     void unplugUnit(int number);
+    void plugUnitBack(int number);
     // The unit that has this number; nullptr if none has.
     SimUnit* numberedUnit(int number) const;
     // The unit's number; 0 if it was never plugged.

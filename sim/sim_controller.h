@@ -38,7 +38,7 @@ public:
 
     // Plugs a unit in at the end of the device list. The caller keeps the unit alive as long as
     // the controller, also after unplug. Plugging a plugged unit does nothing.
-    void plug(SimUnit& unit);
+    void plug(SimUnit& unit) override;
     SimUnit& plug(std::unique_ptr<SimUnit> unit) override;
     void unplug(SimUnit& unit) override;
     void plugOther(ForeignDevice device = {}) override { addForeignDevice(std::move(device)); }

@@ -145,6 +145,7 @@ Conversation& CommandContext::talk()
     if (env.journal) {
         m_journalStore = std::make_unique<FileJournalStore>(*env.journal);
         m_journal = std::make_unique<OperationJournal>(*m_journalStore, JournalFace::Command, commandLine, journalNow);
+        m_journal->setSettingsFile(settingsFileDigest);
         m_talk->session().setJournal(m_journal.get());
     }
     m_talk->start();

@@ -99,8 +99,10 @@ public:
     Conversation& talk();
     // Ends the running batch and the search, once, before the command ends.
     void finish();
-    // The command line as the journal keeps it, its secrets masked.
+    // The command line as the journal keeps it, its secrets masked, and the settings file it
+    // applies (fileDigest).
     std::string commandLine;
+    std::string settingsFileDigest;
     // The settings the unit reads back differently, as the command found them.
     std::vector<std::string> differing;
     // Gives the journal the verdict of the operation the command sent, if it sent one, from its

@@ -1,6 +1,7 @@
 #include "cli/journal_query.h"
 
 #include "cli/wording.h"
+#include "core/journal/commissioning_report.h"
 #include "platform/journal_file.h"
 
 namespace kavlo::cli {
@@ -27,6 +28,28 @@ std::vector<JournalRecord> journalRecords(CommandContext& ctx, std::chrono::syst
         if (filter.admits(record))
             records.push_back(record);
     return records;
+}
+
+void checkReplug(CommandContext& ctx, const std::string& serial, const std::string& role, bool again)
+{
+    if (!ctx.env.journal || serial.empty())
+        return;
+    constexpr std::chrono::hours kWindow{12};
+    const auto now = std::chrono::system_clock::now();
+    // A journal that cannot be read does not stop the loop; the warnings say why.
+    const JournalReading reading = readJournal(*ctx.env.journal);
+    const auto when = [now](const JournalRecord& record) { return localTimeShown(record.when, utcOffsetAt(now)); };
+    if (const JournalRecord* other = role.empty() ? nullptr : setUpWithOtherRole(reading.records, serial, role, now, kWindow)) {
+        const std::string message = "unit S/N " + printable(serial) + " was set up as " +
+                                    other->settings.value("device_mode", "") + " at " + when(*other) +
+                                    ", not as " + role + ": plugged back in by mistake? (--again takes it anyway)";
+        if (!again)
+            throw Failure(kExitRefused, message);
+        ctx.note("Note: " + message);
+        return;
+    }
+    if (const JournalRecord* same = setUpWithFile(reading.records, serial, ctx.settingsFileDigest, now, kWindow))
+        ctx.note("unit S/N " + printable(serial) + " was set up with this file at " + when(*same) + "; applying again");
 }
 
 } // namespace kavlo::cli

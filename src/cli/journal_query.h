@@ -16,4 +16,9 @@ inline constexpr OptionSpec kJournalSerialOption{"--serial", "", "S", "records o
 // standard error and skipped; a journal that cannot be read ends the command.
 std::vector<JournalRecord> journalRecords(CommandContext& ctx, std::chrono::system_clock::time_point now);
 
+// Before `apply --wait` writes to the unit it found: a unit the journal shows as set up within the
+// last 12 hours with another role than role is refused (kExitRefused) unless again; one set up
+// with the same settings file is said.
+void checkReplug(CommandContext& ctx, const std::string& serial, const std::string& role, bool again);
+
 } // namespace kavlo::cli

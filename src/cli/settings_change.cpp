@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/conversation.h"
+#include "cli/journal_query.h"
 #include "cli/wording.h"
 #include "core/device/frames.h"
 #include "core/device/incoming_report.h"
@@ -71,6 +72,8 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
             throw usageError("--timeout takes whole seconds, 1 or more, not " + printable(*timeout));
         waitLimit = std::chrono::seconds(seconds);
     }
+    if (ctx.args.has(kAgainOption.name) && !wait)
+        throw usageError("--again belongs to --wait");
     if (wait) {
         ctx.note("Waiting for a unit to be plugged in...");
         index = talk.waitForNewUnit(waitLimit);
@@ -85,6 +88,10 @@ int applyChange(CommandContext& ctx, const SettingsChange& change)
         if (const std::string serial = displayText(talk.reported.bytes(ParamSerialNumber)); !serial.empty())
             found += " (" + trimmedCaption(420, ctx.language()) + ' ' + printable(serial) + ')';
         ctx.note(found);
+        const Json role = change.overrides.contains("device_mode") ? change.overrides["device_mode"]
+                          : change.file ? change.file->settings.value("device_mode", Json()) : Json();
+        checkReplug(ctx, displayText(talk.reported.bytes(ParamSerialNumber)), role.is_string() ? role.get<std::string>() : "",
+                    ctx.args.has(kAgainOption.name));
     }
     if (change.file && change.file->model != talk.model())
         throw Failure(kExitRefused, "the file is for a " + std::string(modelName(change.file->model)) + ", unit " +

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/settings_change.h"
 #include "cli/wording.h"
+#include "core/journal/journal_record.h"
 
 namespace kavlo::cli {
 namespace {
@@ -11,7 +12,7 @@ constexpr OptionSpec kSetOption{"--set", "", "KEY=VALUE", "overrides one setting
 constexpr OptionSpec kWaitOption{"--wait", "", "", "waits for the next unit plugged in and says which it found"};
 constexpr OptionSpec kTimeoutOption{"--timeout", "", "SECONDS", "with --wait: gives up after this long (exit status 3)"};
 constexpr OptionSpec kOptions[] = {kSetOption,  kDryRunOption, kHexOption,         kWaitOption,  kTimeoutOption,
-                                   kUnitOption, kSerialOption, kShowSecretsOption, kQuietOption};
+                                   kAgainOption, kUnitOption, kSerialOption, kShowSecretsOption, kQuietOption};
 
 int run(CommandContext& ctx)
 {
@@ -27,6 +28,7 @@ int run(CommandContext& ctx)
     if (!change.file)
         throw Failure(status, (path == "-" ? std::string("standard input") : printable(path)) + ": " + error);
     change.overrides = overridesFrom(ctx.args.all(kSetOption.name), ctx.language());
+    ctx.settingsFileDigest = fileDigest(text);
     return applyChange(ctx, change);
 }
 
@@ -44,7 +46,8 @@ extern const CommandSpec kApplyCommand{
                    "every applied value. A key the file leaves out keeps the unit's value.\n"
                    "With --wait the unit is the next one plugged in: one that comes after the last unit was\n"
                    "pulled, or one whose serial number was not there when the wait began, whatever device\n"
-                   "node the system gives it.\n",
+                   "node the system gives it. A unit the journal shows as set up within the last 12 hours\n"
+                   "with another role than the file's is refused (exit status 4) unless --again is given.\n",
     .options = kOptions,
     .run = run,
 };

@@ -2,6 +2,7 @@
 
 #include "core/device/param_codes.h"
 #include "core/i18n/text_table.h"
+#include "core/device/unit_model.h"
 #include "core/settings/setting_table.h"
 
 #include <algorithm>
@@ -56,11 +57,29 @@ std::string valueShown(const SettingRow& row, const Json& value, int language)
     return word;
 }
 
-std::string shownOf(const Json& settings, std::string_view key, int language)
+// Whether the unit's window would show the setting: its model has it, and the Wi-Fi tab shows
+// it for the unit's role and connection type. A unit reports every value it stores, also those
+// its mode leaves unused.
+bool belongs(const SettingRow& row, const Json& settings, std::string_view model)
+{
+    if (!appliesTo(row.models, model == modelName(UnitModel::CalyxDuo) ? UnitModel::CalyxDuo : UnitModel::Calyx))
+        return false;
+    if (row.tab != SettingTab::Wifi || row.code == ParamDeviceMode || row.code == ParamConnectionType)
+        return true;
+    const auto mode = settings.find("device_mode");
+    const auto connection = settings.find("connection_type");
+    if (mode == settings.end() || connection == settings.end())
+        return true;
+    return (row.layouts & wifiLayout(*mode == "master" ? 1 : 0, *connection == "with_router" ? 1 : 2)) != 0;
+}
+
+std::string shownOf(const JournalRecord& record, std::string_view key, int language)
 {
     const SettingRow* row = findSetting(key);
-    const auto value = settings.find(std::string(key));
-    return row && value != settings.end() ? valueShown(*row, *value, language) : std::string();
+    const auto value = record.settings.find(std::string(key));
+    return row && value != record.settings.end() && belongs(*row, record.settings, record.model)
+               ? valueShown(*row, *value, language)
+               : std::string();
 }
 
 std::string verdictShown(const Verdict& verdict, int language)
@@ -96,11 +115,12 @@ std::string linksShown(const Json& links, int language)
     return shown;
 }
 
-std::string fanShown(const Json& settings, int language)
+std::string fanShown(const JournalRecord& record, int language)
 {
+    const Json& settings = record.settings;
     std::vector<std::string> parts;
     for (const std::string_view key : {"fan_direction", "humidity_scenario"})
-        if (std::string value = shownOf(settings, key, language); !value.empty())
+        if (std::string value = shownOf(record, key, language); !value.empty())
             parts.push_back(std::move(value));
     const std::pair<std::string_view, std::string_view> sensors[] = {{"humidity_sensor_on", "humidity_threshold"},
                                                                      {"relay_sensor_on", ""},
@@ -120,8 +140,9 @@ std::string fanShown(const Json& settings, int language)
     return shown;
 }
 
-std::string addressesShown(const Json& settings, int language)
+std::string addressesShown(const JournalRecord& record, int language)
 {
+    const Json& settings = record.settings;
     std::string shown;
     const auto add = [&shown](std::string part) {
         if (!part.empty())
@@ -129,36 +150,37 @@ std::string addressesShown(const Json& settings, int language)
     };
     const bool slave = settings.value("device_mode", "") == "slave";
     if (slave) {
-        add(shownOf(settings, "slave_ip_mode", language));
-        if (settings.value("slave_ip_mode", "") != "dhcp")
-            add(nameOf(230, language) + " " + shownOf(settings, "slave_address", language));
+        add(shownOf(record, "slave_ip_mode", language));
+        if (const std::string own = shownOf(record, "slave_address", language); settings.value("slave_ip_mode", "") != "dhcp" && !own.empty())
+            add(nameOf(230, language) + " " + own);
     }
-    add(nameOf(220, language) + " " + shownOf(settings, "master_address", language));
-    if (const std::string gateway = shownOf(settings, "gateway_address", language); !gateway.empty())
-        add(nameOf(630, language) + " " + gateway);
+    for (const auto& [key, caption] : {std::pair{"master_address", 220}, std::pair{"gateway_address", 630}})
+        if (const std::string address = shownOf(record, key, language); !address.empty())
+            add(nameOf(caption, language) + " " + address);
     return shown;
 }
 
 struct Column {
     int captionId;
+    int widthPercent;
     std::string (*value)(const JournalRecord&, const ReportOptions&);
 };
 
 const Column kColumns[] = {
-    {kReportSerialNumber, [](const JournalRecord& r, const ReportOptions&) { return r.serial; }},
-    {kReportModel, [](const JournalRecord& r, const ReportOptions&) { return r.model; }},
-    {kReportRole, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r.settings, "device_mode", o.language); }},
-    {240, [](const JournalRecord& r, const ReportOptions& o) {
-         return r.settings.value("device_mode", "") == "slave" ? shownOf(r.settings, "slave_number", o.language) : std::string();
+    {kReportSerialNumber, 11, [](const JournalRecord& r, const ReportOptions&) { return r.serial; }},
+    {kReportModel, 6, [](const JournalRecord& r, const ReportOptions&) { return r.model; }},
+    {kReportRole, 6, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "device_mode", o.language); }},
+    {240, 5, [](const JournalRecord& r, const ReportOptions& o) {
+         return r.settings.value("device_mode", "") == "slave" ? shownOf(r, "slave_number", o.language) : std::string();
      }},
-    {kReportConnection, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r.settings, "connection_type", o.language); }},
-    {130, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r.settings, "wifi_name", o.language); }},
-    {210, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r.settings, "wifi_channel", o.language); }},
-    {kReportAddresses, [](const JournalRecord& r, const ReportOptions& o) { return addressesShown(r.settings, o.language); }},
-    {100, [](const JournalRecord& r, const ReportOptions& o) { return fanShown(r.settings, o.language); }},
-    {kReportLastWritten, [](const JournalRecord& r, const ReportOptions& o) { return localTimeShown(r.when, o.utcOffset); }},
-    {kReportResult, [](const JournalRecord& r, const ReportOptions& o) { return verdictShown(r.verdict, o.language); }},
-    {kReportLinks, [](const JournalRecord& r, const ReportOptions& o) { return linksShown(r.links, o.language); }},
+    {kReportConnection, 7, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "connection_type", o.language); }},
+    {130, 9, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "wifi_name", o.language); }},
+    {210, 5, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "wifi_channel", o.language); }},
+    {kReportAddresses, 12, [](const JournalRecord& r, const ReportOptions& o) { return addressesShown(r, o.language); }},
+    {100, 12, [](const JournalRecord& r, const ReportOptions& o) { return fanShown(r, o.language); }},
+    {kReportLastWritten, 7, [](const JournalRecord& r, const ReportOptions& o) { return localTimeShown(r.when, o.utcOffset); }},
+    {kReportResult, 11, [](const JournalRecord& r, const ReportOptions& o) { return verdictShown(r.verdict, o.language); }},
+    {kReportLinks, 9, [](const JournalRecord& r, const ReportOptions& o) { return linksShown(r.links, o.language); }},
 };
 
 std::string escaped(std::string_view text)
@@ -268,7 +290,10 @@ std::string reportHtml(const std::vector<JournalRecord>& records, const ReportOp
         html += "<p>" + escaped(textIn(kReportNoUnits, language)) + "</p>\n</body>\n</html>\n";
         return html;
     }
-    html += "<table class=\"units\">\n<thead><tr>";
+    html += "<table class=\"units\">\n<colgroup>";
+    for (const Column& column : kColumns)
+        html += "<col style=\"width: " + std::to_string(column.widthPercent) + "%\">";
+    html += "</colgroup>\n<thead><tr>";
     for (const Column& column : kColumns)
         html += "<th>" + escaped(nameOf(column.captionId, language)) + "</th>";
     html += "</tr></thead>\n<tbody>\n";
@@ -285,7 +310,7 @@ std::string reportHtml(const std::vector<JournalRecord>& records, const ReportOp
                 "</h3>\n<table class=\"settings\">\n";
         for (const SettingRow& row : settingRows()) {
             const auto value = unit.settings.find(std::string(row.key));
-            if (value == unit.settings.end() || isSecretKey(row.key))
+            if (value == unit.settings.end() || isSecretKey(row.key) || !belongs(row, unit.settings, unit.model))
                 continue;
             html += "<tr><th>" + escaped(nameOf(row.captionId, language)) + "</th><td>" +
                     escaped(valueShown(row, *value, language)) + "</td></tr>\n";

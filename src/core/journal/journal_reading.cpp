@@ -75,4 +75,15 @@ const JournalRecord* setUpWithOtherRole(const std::vector<JournalRecord>& record
     return nullptr;
 }
 
+const JournalRecord* setUpWithFile(const std::vector<JournalRecord>& records, std::string_view serial,
+                                   std::string_view digest, system_clock::time_point now, hours window)
+{
+    if (serial.empty() || digest.empty())
+        return nullptr;
+    for (auto it = records.rbegin(); it != records.rend() && it->when >= now - window; ++it)
+        if (it->serial == serial && it->settingsFile == digest && it->verdict.outcome != Outcome::NotTaken)
+            return &*it;
+    return nullptr;
+}
+
 } // namespace kavlo

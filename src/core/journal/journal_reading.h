@@ -40,4 +40,9 @@ const JournalRecord* setUpWithOtherRole(const std::vector<JournalRecord>& record
                                         std::string_view role, std::chrono::system_clock::time_point now,
                                         std::chrono::hours window);
 
+// The last record of serial written with the settings file digest, no longer ago than window.
+const JournalRecord* setUpWithFile(const std::vector<JournalRecord>& records, std::string_view serial,
+                                   std::string_view digest, std::chrono::system_clock::time_point now,
+                                   std::chrono::hours window);
+
 } // namespace kavlo

@@ -98,6 +98,8 @@ Json recordJson(const JournalRecord& record)
     program["face"] = record.face == JournalFace::Window ? "window" : "command";
     if (record.face == JournalFace::Command)
         program["command_line"] = record.commandLine;
+    if (!record.settingsFile.empty())
+        program["settings_file"] = record.settingsFile;
     return Json{
         {"format", 1},
         {"utc", utcText(record.when)},
@@ -139,6 +141,7 @@ std::optional<JournalRecord> parseJournalLine(std::string_view line)
     record.localTime = textOr(json, "local");
     record.face = textOr(program, "face") == "command" ? JournalFace::Command : JournalFace::Window;
     record.commandLine = textOr(program, "command_line");
+    record.settingsFile = textOr(program, "settings_file");
     record.serial = textOr(unit, "serial_number");
     record.model = textOr(unit, "model");
     record.node = textOr(unit, "node");
@@ -159,6 +162,18 @@ std::optional<JournalRecord> parseJournalLine(std::string_view line)
     // A hand-edited line still never brings a secret into a report.
     record.settings = withoutSecrets(std::move(record.settings));
     return record;
+}
+
+std::string fileDigest(std::string_view text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
 Json changesBetween(const Json& before, const Json& after)

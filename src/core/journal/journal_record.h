@@ -47,6 +47,7 @@ struct JournalRecord {
     std::string localTime; // "2026-12-14T11:02:03+01:00": the installer's own clock
     JournalFace face = JournalFace::Window;
     std::string commandLine; // a command's, its secrets masked
+    std::string settingsFile; // the digest of the settings file a command applied (fileDigest)
     std::string serial;
     std::string model;
     std::string node;
@@ -72,6 +73,9 @@ Json recordJson(const JournalRecord& record);
 std::string journalLine(const JournalRecord& record);
 // A line that is not a whole record of this program gives none.
 std::optional<JournalRecord> parseJournalLine(std::string_view line);
+
+// What tells one settings file from another: FNV-1a of its text, in hex.
+std::string fileDigest(std::string_view text);
 
 // What changed from before to after, by key; a secret only as changed or not. A key before lacks
 // is changed from null.

@@ -44,6 +44,7 @@ void OperationJournal::begin(JournalOperation operation, const JournalUnit& unit
     JournalRecord record;
     record.face = m_face;
     record.commandLine = m_commandLine;
+    record.settingsFile = m_settingsFile;
     record.serial = unit.serial;
     record.model = unit.model;
     record.node = unit.node;

@@ -45,6 +45,8 @@ public:
     OperationJournal(const OperationJournal&) = delete;
     OperationJournal& operator=(const OperationJournal&) = delete;
 
+    // The settings file (fileDigest) the records from now on apply.
+    void setSettingsFile(std::string digest) { m_settingsFile = std::move(digest); }
     // Told with the reason whenever a record could not be written.
     void setOnNotWritten(std::function<void(const std::string&)> told) { m_onNotWritten = std::move(told); }
 
@@ -68,6 +70,7 @@ private:
     JournalStore& m_store;
     JournalFace m_face;
     std::string m_commandLine;
+    std::string m_settingsFile;
     std::function<JournalTime()> m_now;
     std::function<void(const std::string&)> m_onNotWritten;
 
