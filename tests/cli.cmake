@@ -2,7 +2,7 @@
 set(cli_test_sources cli/commands_test.cpp)
 # FIFOs, device nodes, size limits and signals as POSIX has them.
 if(NOT WIN32)
-  list(APPEND cli_test_sources cli/faults_test.cpp)
+  list(APPEND cli_test_sources cli/faults_test.cpp cli/journal_test.cpp)
 endif()
 kavlo_gtest(cli_tests ${cli_test_sources}
   LIBS kavlo_cli kavlo_sim_core)

@@ -50,8 +50,8 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env)
         try {
             status = definition->run(context);
         } catch (const Failure& failure) {
-            context.finish();
             context.recordOutcome(failure.status());
+            context.finish();
             throw;
         }
         const int signalNumber = context.stopSignal();

@@ -106,6 +106,7 @@ public:
         env.waitLimit = std::chrono::seconds(5);
         if (stopSignal)
             env.stopSignal = stopSignal;
+        env.journal = journal;
         Outcome result;
         result.status = runCommand(args, env);
         result.out = closing ? closing->taken : captured.str();
@@ -134,6 +135,8 @@ public:
     std::function<void(std::span<const std::uint8_t> report)> onReport;
     // Standard output closes after this many bytes.
     std::optional<std::size_t> outputLimit;
+    // The user's journal; none: nothing is journalled.
+    std::optional<std::filesystem::path> journal;
 
 private:
     std::filesystem::path m_root;

@@ -51,7 +51,7 @@ std::optional<std::string> appendJournalLine(const fs::path& file, std::string_v
 {
     if (!makeFolder(file.parent_path()))
         return reason(file.parent_path().c_str());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
     if (fd < 0)
         return reason(file.c_str());
     std::string text;
