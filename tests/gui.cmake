@@ -81,6 +81,7 @@ if(TARGET kavlo_test_sim)
     gui/ui/main_window/apply_test.cpp
     gui/ui/main_window/status_test.cpp
     gui/ui/main_window/search_test.cpp
+    gui/ui/main_window/journal_test.cpp
     LIBS kavlo_test_sim)
   kavlo_gtest(window_sim_tests
     gui/ui/main_window/sim_smoke_test.cpp
