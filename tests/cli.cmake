@@ -22,3 +22,10 @@ if(TARGET kavlo-rx4-demo AND NOT WIN32)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/process_faults_test $<TARGET_FILE:kavlo-rx4-demo>)
   set_tests_properties(cli_process_faults PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+# The commissioning report printed and drawn by a real browser (Chromium, headless).
+if(TARGET kavlo-rx4-demo AND NOT WIN32)
+  add_test(NAME cli_report_in_browser
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/report_in_browser.sh $<TARGET_FILE:kavlo-rx4-demo>)
+  set_tests_properties(cli_report_in_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

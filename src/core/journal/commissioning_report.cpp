@@ -47,7 +47,7 @@ std::string valueShown(const SettingRow& row, const Json& value, int language)
     if (value.is_boolean())
         return textIn(value.get<bool>() ? kMessageYes : kMessageNo, language);
     if (value.is_number_integer())
-        return std::to_string(value.get<long long>());
+        return std::to_string(value.get<long long>()) + (row.control == SettingControl::Slider ? " %" : "");
     if (!value.is_string())
         return "";
     const std::string& word = value.get_ref<const std::string&>();
@@ -131,7 +131,7 @@ std::string fanShown(const JournalRecord& record, int language)
             continue;
         std::string part = nameOf(findSetting(on)->captionId, language);
         if (const auto level = settings.find(std::string(threshold)); !threshold.empty() && level != settings.end())
-            part += " " + valueShown(*findSetting(threshold), *level, language) + " %";
+            part += " " + valueShown(*findSetting(threshold), *level, language);
         parts.push_back(std::move(part));
     }
     std::string shown;
@@ -167,20 +167,20 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {kReportSerialNumber, 11, [](const JournalRecord& r, const ReportOptions&) { return r.serial; }},
-    {kReportModel, 6, [](const JournalRecord& r, const ReportOptions&) { return r.model; }},
-    {kReportRole, 6, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "device_mode", o.language); }},
-    {240, 5, [](const JournalRecord& r, const ReportOptions& o) {
+    {kReportSerialNumber, 12, [](const JournalRecord& r, const ReportOptions&) { return r.serial; }},
+    {kReportModel, 5, [](const JournalRecord& r, const ReportOptions&) { return r.model; }},
+    {kReportRole, 5, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "device_mode", o.language); }},
+    {240, 6, [](const JournalRecord& r, const ReportOptions& o) {
          return r.settings.value("device_mode", "") == "slave" ? shownOf(r, "slave_number", o.language) : std::string();
      }},
-    {kReportConnection, 7, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "connection_type", o.language); }},
+    {kReportConnection, 8, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "connection_type", o.language); }},
     {130, 9, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "wifi_name", o.language); }},
-    {210, 5, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "wifi_channel", o.language); }},
+    {210, 6, [](const JournalRecord& r, const ReportOptions& o) { return shownOf(r, "wifi_channel", o.language); }},
     {kReportAddresses, 12, [](const JournalRecord& r, const ReportOptions& o) { return addressesShown(r, o.language); }},
     {100, 12, [](const JournalRecord& r, const ReportOptions& o) { return fanShown(r, o.language); }},
     {kReportLastWritten, 7, [](const JournalRecord& r, const ReportOptions& o) { return localTimeShown(r.when, o.utcOffset); }},
-    {kReportResult, 11, [](const JournalRecord& r, const ReportOptions& o) { return verdictShown(r.verdict, o.language); }},
-    {kReportLinks, 9, [](const JournalRecord& r, const ReportOptions& o) { return linksShown(r.links, o.language); }},
+    {kReportResult, 10, [](const JournalRecord& r, const ReportOptions& o) { return verdictShown(r.verdict, o.language); }},
+    {kReportLinks, 8, [](const JournalRecord& r, const ReportOptions& o) { return linksShown(r.links, o.language); }},
 };
 
 std::string escaped(std::string_view text)
@@ -241,8 +241,8 @@ h3 { font-size: 10.5pt; margin: 4mm 0 1mm; }
 table { border-collapse: collapse; width: 100%; }
 table.units { table-layout: fixed; font-size: 7.5pt; }
 th, td { border: 0.3mm solid #777; padding: 0.8mm 1.2mm; text-align: left; vertical-align: top;
-         overflow-wrap: anywhere; word-break: break-word; }
-thead th { background: #e8e8e8; }
+         overflow-wrap: anywhere; }
+thead th { background: #e8e8e8; font-size: 7pt; overflow-wrap: break-word; hyphens: auto; }
 table.settings { width: auto; min-width: 50%; font-size: 8.5pt; }
 table.settings th { font-weight: normal; background: #f4f4f4; }
 section.unit { break-inside: avoid; page-break-inside: avoid; }
@@ -312,7 +312,15 @@ std::string reportHtml(const std::vector<JournalRecord>& records, const ReportOp
             const auto value = unit.settings.find(std::string(row.key));
             if (value == unit.settings.end() || isSecretKey(row.key) || !belongs(row, unit.settings, unit.model))
                 continue;
-            html += "<tr><th>" + escaped(nameOf(row.captionId, language)) + "</th><td>" +
+            // The role and the connection by the table's words, not the window's prompts to choose.
+            const int caption = row.code == ParamDeviceMode       ? kReportRole
+                                : row.code == ParamConnectionType ? kReportConnection
+                                                                  : row.captionId;
+            // The address mode's list sits under the slave address's caption in the window.
+            const std::string name = row.code == ParamSlaveIpMode ? nameOf(caption, language) + " (" + nameOf(250, language) +
+                                                                        " / " + nameOf(260, language) + ")"
+                                                                  : nameOf(caption, language);
+            html += "<tr><th>" + escaped(name) + "</th><td>" +
                     escaped(valueShown(row, *value, language)) + "</td></tr>\n";
         }
         html += "</table>\n</section>\n";
