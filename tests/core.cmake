@@ -11,6 +11,7 @@ kavlo_gtest(core_tests
   core/i18n/language_test.cpp
   core/i18n/mnemonics_test.cpp
   core/i18n/text_table_test.cpp
+  core/journal/journal_reading_test.cpp
   core/session/batch_runner_test.cpp
   core/session/unit_session_test.cpp
   core/settings/form_mapping_test.cpp

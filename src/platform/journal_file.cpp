@@ -15,6 +15,12 @@ constexpr std::size_t kReadLimit = 8 * kJournalRotateBytes;
 
 } // namespace
 
+std::string pathText(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<fs::path> journalFile()
 {
     const auto folder = stateFolder();
@@ -53,13 +59,13 @@ JournalReading readJournal(const fs::path& file, std::string* error)
         std::error_code reason;
         const auto text = readSmallFile(part, kReadLimit, &problem, &reason);
         if (text) {
-            readJournalText(*text, part.filename().string(), reading);
+            readJournalText(*text, pathText(part.filename()), reading);
             continue;
         }
         if (problem == ReadProblem::Missing)
             continue;
         if (error)
-            *error = part.string() + ": " +
+            *error = pathText(part) + ": " +
                      (problem == ReadProblem::TooLarge         ? std::string("too large to be a journal")
                       : problem == ReadProblem::NotRegularFile ? std::string("not a regular file")
                                                                : reason.message());

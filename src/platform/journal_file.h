@@ -48,6 +48,9 @@ private:
     std::uintmax_t m_rotateAt;
 };
 
+// A path in UTF-8 for a message, on every system.
+std::string pathText(const std::filesystem::path& path);
+
 // The records of the journal at file and its older part, oldest first; a missing journal has
 // none. A journal that cannot be read gives the reason in error and no records.
 JournalReading readJournal(const std::filesystem::path& file, std::string* error = nullptr);

@@ -19,6 +19,13 @@ std::string textIn(int id, int language)
     return std::string(text(id, language));
 }
 
+// A text that leads on to what follows it: a blank after its colon, none after a full-width one.
+std::string leadIn(int id, int language)
+{
+    const std::string lead = textIn(id, language);
+    return lead.ends_with("\xEF\xBC\x9A") ? lead : lead + " ";
+}
+
 // A caption as a heading: without the limits in brackets or the colon that leads on.
 std::string nameOf(int captionId, int language)
 {
@@ -87,7 +94,7 @@ std::string verdictShown(const Verdict& verdict, int language)
     switch (verdict.outcome) {
     case Outcome::Held: return textIn(kReportHeld, language);
     case Outcome::HeldDifferently: {
-        std::string line = textIn(kReportHeldDifferently, language);
+        std::string line = leadIn(kReportHeldDifferently, language);
         for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
             const SettingRow* row = findSetting(verdict.differing[i]);
             line += (i ? ", " : "") + (row ? nameOf(row->captionId, language)
@@ -285,7 +292,7 @@ std::string reportHtml(const std::vector<JournalRecord>& records, const ReportOp
                        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(titleOf(options)) + "</title>\n<style>" +
                        std::string(kStyle) + "</style>\n</head>\n<body>\n";
     html += "<h1>" + escaped(titleOf(options)) + "</h1>\n";
-    html += "<p>" + escaped(textIn(kReportPeriod, language) + spanShown(units, options)) + "</p>\n";
+    html += "<p>" + escaped(leadIn(kReportPeriod, language) + spanShown(units, options)) + "</p>\n";
     if (units.empty()) {
         html += "<p>" + escaped(textIn(kReportNoUnits, language)) + "</p>\n</body>\n</html>\n";
         return html;

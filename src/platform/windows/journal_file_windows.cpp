@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 #include <windows.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 std::string reason(const fs::path& path, DWORD code)
 {
-    return path.string() + ": " + std::system_category().message(static_cast<int>(code));
+    return pathText(path) + ": " + std::system_category().message(static_cast<int>(code));
 }
 
 } // namespace
@@ -33,7 +34,7 @@ std::optional<std::string> appendJournalLine(const fs::path& file, std::string_v
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error)
-        return file.parent_path().string() + ": " + error.message();
+        return pathText(file.parent_path()) + ": " + error.message();
     // FILE_APPEND_DATA alone: every write goes to the end, whoever else appends.
     const HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
