@@ -14,8 +14,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(KAVLO_GUI OFF CACHE BOOL "The window, with Qt for Windows in CMAKE_PREFIX_PATH")
 
 # Every program of the build, test discovery included, runs under Wine with a prefix of the
-# build folder's own, so a build never touches the user's Wine setup; a start that Wine itself
-# drops is made again (wine-run says when).
+# build folder's own and without Wine's menu builder (wine-run sees to both), so a build never
+# touches the user's Wine setup or home; a start that Wine itself drops is made again.
 find_program(KAVLO_WINE NAMES wine64 wine)
 if(KAVLO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
