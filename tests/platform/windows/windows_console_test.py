@@ -51,8 +51,8 @@ def make_locale(name):
 
 def environment(locale):
     env = dict(os.environ)
-    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d", LOCPATH=LOCALES, LANG=f"{locale}.UTF-8",
-               LC_ALL=f"{locale}.UTF-8")
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d", LOCPATH=LOCALES,
+               LANG=f"{locale}.UTF-8", LC_ALL=f"{locale}.UTF-8")
     return env
 
 
