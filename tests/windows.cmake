@@ -60,6 +60,11 @@ gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN
 
 add_test(NAME windows_version_resource COMMAND windows_probe version 1.0.0)
 
+# No message the program shows on Windows names a Linux path, file or step.
+add_test(NAME windows_messages COMMAND windows_probe messages)
+set_tests_properties(windows_messages PROPERTIES PASS_REGULAR_EXPRESSION "\n[0-9]+ messages\n"
+                     FAIL_REGULAR_EXPRESSION "~/|\\.local|/dev/|/run/|udev|hidraw|README|sudo")
+
 # The user's language as Wine takes it from LANG, for a few locales.
 foreach(pair de_DE.UTF-8:de nb_NO.UTF-8:nb fi_FI.UTF-8:fi ru_RU.UTF-8:ru zh_CN.UTF-8:zh)
   string(REPLACE ":" ";" pair ${pair})

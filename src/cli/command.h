@@ -48,7 +48,12 @@ struct CommandSpec {
 // The options several commands share; each command lists the ones it takes.
 inline constexpr OptionSpec kUnitOption{"--unit", "", "N", "the unit numbered N in `list` (needed when several are plugged in)"};
 inline constexpr OptionSpec kSerialOption{"--serial", "", "S", "the unit with serial number S"};
+#ifdef _WIN32
+// Windows has no manual page: both downloads carry the JSON's description beside the program.
+inline constexpr OptionSpec kJsonOption{"--json", "", "", "prints JSON (see command-line-json.txt beside the program)"};
+#else
 inline constexpr OptionSpec kJsonOption{"--json", "", "", "prints JSON (see JSON in the manual)"};
+#endif
 inline constexpr OptionSpec kQuietOption{"--quiet", "-q", "", "prints nothing but the result and errors"};
 inline constexpr OptionSpec kDryRunOption{"--dry-run", "", "", "prints what would change, `key: old → new`, and sends nothing"};
 inline constexpr OptionSpec kHexOption{"--hex", "", "", "with --dry-run: the reports it would send, in hex, as well"};

@@ -252,7 +252,8 @@ std::string jsonSchemaMarkdown()
         "# The command line's JSON\n\n"
         "<!-- Made by the build from the program's own tables (kavlo-rx4-docs --schema); do not edit. -->\n\n"
         "`kavlo-rx4 list`, `status`, `scan` and `show` print JSON with `--json`; `backup` writes a settings "
-        "file and `apply` reads one. The manual page (`man kavlo-rx4`) has the same.\n";
+        "file and `apply` reads one. The manual page (`man kavlo-rx4`) on Linux, and command-line-json.txt beside "
+        "the program on Windows, have the same.\n";
     for (const JsonShape& shape : kShapes) {
         out += "\n## " + std::string(shape.title) + "\n\n" + std::string(shape.about) + "\n\n" + markdownTable(shape.fields);
         if (shape.title == kShapes[0].title) {

@@ -123,9 +123,15 @@ std::string usageText(bool window)
     }
     if (!window)
         return text;
+#ifdef _WIN32
+    // The X11 options do nothing on Windows: only those that do are offered.
+    text += "\n"
+            "Qt's own options reach the window, for example -style NAME and -reverse.\n";
+#else
     text += "\n"
             "Qt's own options reach the window system, for example -platform NAME, -style NAME,\n"
             "-display DISPLAY, -geometry WxH+X+Y, -reverse and -session ID.\n";
+#endif
     return text;
 }
 

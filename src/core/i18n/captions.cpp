@@ -11,13 +11,6 @@ std::string twoDigits(std::uint32_t value)
 
 } // namespace
 
-std::string_view text(int id, int languageIndex)
-{
-    if (id < 0 || id % 10 != 0 || id >= kTextCount || languageIndex < 0 || languageIndex >= kLanguageCount)
-        return {};
-    return TextTable[static_cast<std::size_t>(id + languageIndex)];
-}
-
 std::string humidityReadout(int percent, int languageIndex)
 {
     return std::to_string(percent) + std::string(text(360, languageIndex));

@@ -55,8 +55,18 @@ extern const std::array<const char*, kTextCount> TextTable;
 inline constexpr std::array<std::string_view, kLanguageCount> kLanguageItems{
     "РУС", "ENG", "中文", "УКР", "DEU", "DAN", "POL", "NOR", "SWE", "FIN"};
 
-// Message id in the given language; an id or language outside the table gives "".
-std::string_view text(int id, int languageIndex);
+// The system whose words a message uses where it names a path, a file or a step of one system
+// (the table's entries are Linux's; system_texts.cpp has the Windows forms).
+enum class System { Linux, Windows };
+#ifdef _WIN32
+inline constexpr System kThisSystem = System::Windows;
+#else
+inline constexpr System kThisSystem = System::Linux;
+#endif
+
+// Message id in the given language, in the form of the system; an id or language outside the
+// table gives "".
+std::string_view text(int id, int languageIndex, System system = kThisSystem);
 
 // Captions composed of several pieces.
 // The read-outs beside the threshold sliders, of a threshold in percent.

@@ -105,8 +105,11 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     // Another copy first: when both it and the service program run, this copy ends silently.
     const std::unique_ptr<InstanceGuard> guard = options.makeGuard ? options.makeGuard() : makeInstanceGuard();
     const InstanceGuard::Mark mark = guard->takeInstanceMark();
-    if (mark == InstanceGuard::Mark::HeldByOther)
+    if (mark == InstanceGuard::Mark::HeldByOther) {
+        // The user who starts the program again wants its window: the running copy's comes up.
+        guard->callRunningCopy();
         return 0;
+    }
     if (guard->serviceProgramRunning()) {
         tell(590);
         return 0;
@@ -138,6 +141,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options)
     }
 
     closeOnTerminationRequest(window);
+    answerSecondCopies(window, *guard);
     window.session().start();
     if (options.onRunning)
         options.onRunning(window);

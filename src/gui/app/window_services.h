@@ -8,6 +8,7 @@ class QWidget;
 
 namespace kavlo {
 
+class InstanceGuard;
 class LanguageStore;
 
 // What start-up takes from the system it runs on. Each system has its own file defining these
@@ -21,5 +22,9 @@ QString programVersionText();
 
 // Closes the window, as the user would, when the system asks the program to end.
 void closeOnTerminationRequest(QWidget& window);
+
+// Brings the window to the front, restored, each time a second copy of the program calls through
+// the guard's mark.
+void answerSecondCopies(QWidget& window, InstanceGuard& guard);
 
 } // namespace kavlo

@@ -66,6 +66,21 @@ int openMark(const MarkPlace& place, const char* name, int flags)
     return fd;
 }
 
+// The FIFO through which a second copy calls the running one, opened without waiting, or -1
+// when it is missing, has no reader (for writing) or is no FIFO of this user.
+int openCall(int folder, const std::string& name, int flags)
+{
+    const int fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::filesystem::path> homeOf(unsigned uid)
 {
     std::string buffer(16384, '\0');
@@ -132,6 +147,9 @@ FileLockInstanceGuard::FileLockInstanceGuard(std::vector<MarkPlace> places) : m_
 
 FileLockInstanceGuard::~FileLockInstanceGuard()
 {
+    for (const int fd : {m_callReader, m_callWriter})
+        if (fd >= 0)
+            ::close(fd);
     for (const int fd : m_heldFds)
         ::close(fd);
 }
@@ -148,6 +166,7 @@ InstanceGuard::Mark FileLockInstanceGuard::takeInstanceMark()
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_heldFds.push_back(fd);
+            m_heldPlaces.push_back(&place);
             continue;
         }
         const bool held = errno == EWOULDBLOCK;
@@ -156,6 +175,7 @@ InstanceGuard::Mark FileLockInstanceGuard::takeInstanceMark()
             for (const int taken : m_heldFds)
                 ::close(taken);
             m_heldFds.clear();
+            m_heldPlaces.clear();
             return Mark::HeldByOther;
         }
         // A file system without locks: the other places still count.
@@ -180,6 +200,49 @@ bool FileLockInstanceGuard::serviceProgramRunning()
             return true;
     }
     return false;
+}
+
+int FileLockInstanceGuard::answerCalls(std::uintptr_t)
+{
+    if (m_callReader >= 0)
+        return m_callReader;
+    for (const MarkPlace* place : m_heldPlaces) {
+        const int folder = openMarkFolder(*place, false);
+        if (folder < 0)
+            continue;
+        // One left by a copy that was killed is taken over: only this user can have made it.
+        const std::string name = place->markFile(kCallName).filename().string();
+        ::mkfifoat(folder, name.c_str(), 0600);
+        m_callReader = openCall(folder, name, O_RDONLY);
+        if (m_callReader >= 0)
+            m_callWriter = openCall(folder, name, O_WRONLY);
+        ::close(folder);
+        if (m_callWriter >= 0)
+            return m_callReader;
+        if (m_callReader >= 0)
+            ::close(m_callReader);
+        m_callReader = -1;
+    }
+    return -1;
+}
+
+void FileLockInstanceGuard::callRunningCopy()
+{
+    for (const MarkPlace& place : m_places) {
+        const int folder = openMarkFolder(place, false);
+        if (folder < 0)
+            continue;
+        // Opening fails unless the running copy reads the FIFO: nothing waits for anyone.
+        const int call = openCall(folder, place.markFile(kCallName).filename().string(), O_WRONLY);
+        ::close(folder);
+        if (call < 0)
+            continue;
+        const char byte = 1;
+        const bool told = ::write(call, &byte, 1) == 1;
+        ::close(call);
+        if (told)
+            return;
+    }
 }
 
 std::unique_ptr<InstanceGuard> makeInstanceGuard(const std::filesystem::path& root)

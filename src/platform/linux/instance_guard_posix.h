@@ -39,10 +39,18 @@ public:
 
     Mark takeInstanceMark() override;
     bool serviceProgramRunning() override;
+    // A FIFO in the first place this copy holds the mark in; a second copy writes a byte to it.
+    int answerCalls(std::uintptr_t window) override;
+    void callRunningCopy() override;
 
 private:
     std::vector<MarkPlace> m_places;
     std::vector<int> m_heldFds;
+    std::vector<const MarkPlace*> m_heldPlaces;
+    // The FIFO's read end, and a write end of our own so that the read end never sees its last
+    // writer go (which would wake its watcher without end).
+    int m_callReader = -1;
+    int m_callWriter = -1;
 };
 
 } // namespace kavlo

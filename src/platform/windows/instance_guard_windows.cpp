@@ -68,6 +68,36 @@ public:
 
     bool serviceProgramRunning() override { return mutexExists(m_serviceName); }
 
+    // The window carries a property named like the mark, by which a second copy (and the setup
+    // program, which closes a running copy) finds it.
+    int answerCalls(std::uintptr_t window) override
+    {
+        ::SetPropW(reinterpret_cast<HWND>(window), m_instanceName.c_str(), reinterpret_cast<HANDLE>(1));
+        return -1;
+    }
+
+    void callRunningCopy() override
+    {
+        struct Search {
+            const wchar_t* name;
+            HWND found;
+        } search{m_instanceName.c_str(), nullptr};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* search = reinterpret_cast<Search*>(data);
+                if (!::GetPropW(window, search->name))
+                    return TRUE;
+                search->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            return;
+        // This copy was just started by the user, so Windows lets it hand the foreground on.
+        ::ShowWindow(search.found, ::IsIconic(search.found) ? SW_RESTORE : SW_SHOW);
+        ::SetForegroundWindow(search.found);
+    }
+
 private:
     std::wstring m_instanceName;
     std::wstring m_serviceName;

@@ -134,6 +134,26 @@ TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
     EXPECT_TRUE(text(kMessageCount * 10, kRu).empty());
 }
 
+// What a message sends the user to look at or do belongs to the system it runs on: every message
+// Windows shows is clean and names no Linux path, file or step (the Windows build checks its own
+// texts the same way under Wine), and only the messages that do have a form of their own there.
+TEST(TextTable, WindowsNamesNoLinuxPathFileOrStep)
+{
+    const std::string_view linuxWords[] = {"~/", ".local", "/dev/", "/run/", "udev", "hidraw", "README", "sudo"};
+    for (int id = 0; id < kMessageCount * 10; id += 10)
+        for (int column = 0; column < kLanguageCount; ++column) {
+            const std::string_view windows = text(id, column, System::Windows);
+            EXPECT_TRUE(!windows.empty() && isCleanUtf8(windows)) << where(id, column);
+            for (const std::string_view word : linuxWords)
+                EXPECT_EQ(windows.find(word), std::string_view::npos) << where(id, column) << " names " << word;
+            const bool namesLinux = std::ranges::any_of(linuxWords, [&](std::string_view word) {
+                return text(id, column, System::Linux).find(word) != std::string_view::npos;
+            });
+            EXPECT_EQ(windows != text(id, column, System::Linux), namesLinux) << where(id, column);
+        }
+    EXPECT_EQ(text(kMessageNoAccess, kEnglish), text(kMessageNoAccess, kEnglish, kThisSystem));
+}
+
 // A column that repeats the English text is an untranslated row, unless the word is the one the
 // language really uses.
 TEST(TextTable, OtherColumnsAreTranslated)

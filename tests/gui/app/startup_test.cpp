@@ -49,6 +49,24 @@ TEST_F(StartupTest, ASecondCopyEndsSilentlyAndTheFirstRunsOn)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// The user who starts the program again wants its window: the running copy's comes back from the
+// task bar, called through its mark, and the second copy still ends silently.
+TEST_F(StartupTest, ASecondStartRestoresTheMinimisedWindow)
+{
+    CopySetup minimised;
+    minimised.lang = QStringLiteral("en_US.UTF-8");
+    minimised.arguments = {QStringLiteral("--minimise")};
+    QProcess& first = ProgramCopies::start(minimised);
+    ASSERT_EQ(outcome(first), QStringLiteral("running 1"));
+
+    expectSilentEnd(start());
+    QByteArray said;
+    while (!said.contains("restored") && first.waitForReadyRead(kPatienceMs))
+        said += first.readAllStandardOutput();
+    EXPECT_EQ(said.trimmed(), QByteArray("restored"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(StartupTest, CopiesStartedTogetherLeaveExactlyOneRunning)
 {
     std::vector<QProcess*> copies;

@@ -5,9 +5,11 @@
 //   windows_probe locale CODE     exit code 0 when the user's language is CODE
 //   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
 //   windows_probe unit PATH       exit code 10 when it could take the unit behind PATH, 11 if not
+//   windows_probe messages        prints every message as the program shows it here, one a line
 // hold and service set the named event given as their second argument once they hold the mark.
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
+#include "core/i18n/text_table.h"
 #include "platform/windows/program_version.h"
 #include "platform/windows/unit_lock.h"
 
@@ -57,6 +59,13 @@ int main(int argc, char** argv)
         const std::string version = kavlo::programVersion();
         std::printf("%s\n", version.c_str());
         return version == argv[2] ? 0 : 1;
+    }
+    if (what == "messages") {
+        for (int id = 0; id < kavlo::kTextCount; id += 10)
+            for (int language = 0; language < kavlo::kLanguageCount; ++language)
+                std::printf("%d/%d %s\n", id, language, std::string(kavlo::text(id, language)).c_str());
+        std::printf("%d messages\n", kavlo::kTextCount);
+        return 0;
     }
     if (what == "unit" && argc > 2)
         return kavlo::lockUnit(argv[2]) ? 10 : 11;
