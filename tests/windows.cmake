@@ -130,7 +130,7 @@ set(KAVLO_LINUX_DEMO "" CACHE FILEPATH "The build machine's kavlo-rx4-demo, the 
 set(window_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_window_test.py)
 set(window_environment "WINE=${KAVLO_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
 set(window_tests windows_window_instance windows_window_captions)
-add_test(NAME windows_window_instance COMMAND ${window_test} instance $<TARGET_FILE:kavlo-rx4>)
+add_test(NAME windows_window_instance COMMAND ${window_test} instance $<TARGET_FILE:kavlo-rx4> $<TARGET_FILE:windows_probe>)
 # Every caption fits its control in all ten languages, in the font Wine draws the window with.
 add_executable(kavlo-rx4-caption-check ${PROJECT_SOURCE_DIR}/packaging/caption_check.cpp)
 target_link_libraries(kavlo-rx4-caption-check PRIVATE kavlo_gui kavlo_warnings)
@@ -142,10 +142,14 @@ if(EXISTS "${KAVLO_LINUX_DEMO}")
   add_test(NAME windows_window_language COMMAND ${window_test} language $<TARGET_FILE:kavlo-rx4-demo> ${KAVLO_LINUX_DEMO})
   list(APPEND window_tests windows_window_session windows_window_layout windows_window_language)
 endif()
-# The setup program installed silently, the installed program run, and uninstalled again.
+# The setup program installed silently, the installed program run, and uninstalled again; an
+# update and an uninstall beside a running copy, one that closes and one that stays.
 if(TARGET kavlo_setup)
-  add_test(NAME windows_setup COMMAND ${window_test} setup $<TARGET_PROPERTY:kavlo_setup,KAVLO_FILE>)
-  list(APPEND window_tests windows_setup)
+  set(setup_file $<TARGET_PROPERTY:kavlo_setup,KAVLO_FILE>)
+  add_test(NAME windows_setup COMMAND ${window_test} setup ${setup_file})
+  add_test(NAME windows_setup_update COMMAND ${window_test} update ${setup_file} $<TARGET_FILE:windows_probe>)
+  add_test(NAME windows_setup_uninstall COMMAND ${window_test} uninstall ${setup_file} $<TARGET_FILE:windows_probe>)
+  list(APPEND window_tests windows_setup windows_setup_update windows_setup_uninstall)
 endif()
 set_tests_properties(${window_tests} PROPERTIES ENVIRONMENT "${window_environment}" SKIP_RETURN_CODE 77 TIMEOUT 900
                      RESOURCE_LOCK windows_program_mark WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

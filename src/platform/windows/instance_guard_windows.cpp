@@ -84,10 +84,10 @@ public:
         } search{m_instanceName.c_str(), nullptr};
         ::EnumWindows(
             [](HWND window, LPARAM data) -> BOOL {
-                auto* search = reinterpret_cast<Search*>(data);
-                if (!::GetPropW(window, search->name))
+                auto* looking = reinterpret_cast<Search*>(data);
+                if (!::GetPropW(window, looking->name))
                     return TRUE;
-                search->found = window;
+                looking->found = window;
                 return FALSE;
             },
             reinterpret_cast<LPARAM>(&search));

@@ -6,6 +6,8 @@
 //   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
 //   windows_probe unit PATH       exit code 10 when it could take the unit behind PATH, 11 if not
 //   windows_probe messages        prints every message as the program shows it here, one a line
+//   windows_probe minimise        minimises the running copy's window (exit code 1 without one)
+//   windows_probe restored        exit code 0 when the running copy's window shows, not minimised
 // hold and service set the named event given as their second argument once they hold the mark.
 #include "core/app/instance_guard.h"
 #include "core/i18n/language.h"
@@ -26,6 +28,23 @@ void tellReady(const char* eventName)
         ::SetEvent(ready);
         ::CloseHandle(ready);
     }
+}
+
+// The window of the copy that holds the mark: it carries a property of the mark's name.
+HWND runningWindow()
+{
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            if (!::GetPropA(window, kavlo::kInstanceMarkName))
+                return TRUE;
+            reinterpret_cast<Search*>(data)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 } // namespace
@@ -66,6 +85,16 @@ int main(int argc, char** argv)
                 std::printf("%d/%d %s\n", id, language, std::string(kavlo::text(id, language)).c_str());
         std::printf("%d messages\n", kavlo::kTextCount);
         return 0;
+    }
+    if (what == "minimise" || what == "restored") {
+        const HWND window = runningWindow();
+        if (!window)
+            return 1;
+        if (what == "minimise") {
+            ::ShowWindow(window, SW_MINIMIZE);
+            return ::IsIconic(window) ? 0 : 1;
+        }
+        return ::IsWindowVisible(window) && !::IsIconic(window) ? 0 : 1;
     }
     if (what == "unit" && argc > 2)
         return kavlo::lockUnit(argv[2]) ? 10 : 11;
