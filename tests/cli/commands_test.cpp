@@ -5,6 +5,7 @@
 #include "cli/wording.h"
 #include "core/app/command_names.h"
 #include "core/device/param_codes.h"
+#include "core/i18n/text_table.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -208,10 +209,12 @@ TEST_F(Commands, UnitWithoutAccessIsNamedWithTheFix)
     const Outcome listed = run({"list"});
     EXPECT_EQ(listed.status, kExitOk);
     EXPECT_NE(listed.out.find("no access"), std::string::npos);
-    EXPECT_NE(listed.err.find("Access to the unit"), std::string::npos);
+    // The fix of this system: the device rule of the README on Linux, an administrator on Windows.
+    const std::string fix = kThisSystem == System::Linux ? "Access to the unit" : "administrator";
+    EXPECT_NE(listed.err.find(fix), std::string::npos) << listed.err;
     const Outcome shown = run({"show"});
     EXPECT_EQ(shown.status, kExitNoUnit);
-    EXPECT_NE(shown.err.find("Access to the unit"), std::string::npos);
+    EXPECT_NE(shown.err.find(fix), std::string::npos) << shown.err;
 }
 
 TEST_F(Commands, ReadBackDifferenceEndsWithItsOwnStatus)

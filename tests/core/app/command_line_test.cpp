@@ -1,4 +1,5 @@
 #include "core/app/command_line.h"
+#include "core/i18n/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,11 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero)
     const Outcome help = handle({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kavlo-rx4 [OPTION]...\n")) << help.out;
-    for (const std::string_view listed : {"--help", "--version", "-platform", "-style", "-display", "-reverse"})
+    for (const std::string_view listed : {"--help", "--version", "-style", "-reverse"})
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+    // The X11 options are offered only where they do something.
+    for (const std::string_view x11 : {"-platform", "-display", "-geometry"})
+        EXPECT_EQ(help.out.find(x11) != std::string::npos, kThisSystem == System::Linux) << x11;
     EXPECT_EQ(help.err, "");
 
     const Outcome version = handle({"--version"});

@@ -118,8 +118,9 @@ TEST(TextTable, DeliveredRowsAreKeptByteForByte)
          "from starting. Make sure that the folder ~/.local/state/kavlo-rx4 belongs to you and that "
          "other users have no access to it. Until then, start only one copy."},
     };
+    // The rows as delivered are the Linux forms; Windows has its own for a few (tested below).
     for (const auto& c : cases)
-        EXPECT_EQ(text(c.id, c.column), c.expected) << where(c.id, c.column);
+        EXPECT_EQ(text(c.id, c.column, System::Linux), c.expected) << where(c.id, c.column);
 }
 
 TEST(TextTable, EveryEntryIsCleanNonEmptyUtf8)
