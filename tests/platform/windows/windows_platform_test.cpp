@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -109,6 +110,43 @@ TEST(WindowsInstanceGuard, SecondCopySeesTheFirstUntilItEnds)
     EXPECT_EQ(takeInOtherCopy(), kHeldByOther);
     mine.reset();
     EXPECT_EQ(takeInOtherCopy(), kTaken);
+}
+
+// A second start brings the running copy's window back from the task bar, and only that window:
+// another program's, marked under another root, stays where it is.
+TEST(WindowsInstanceGuard, SecondCopyRestoresTheRunningCopysWindow)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ::DefWindowProcW;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KavloGuardTest";
+    ::RegisterClassW(&windowClass);
+    const auto minimisedWindow = [&windowClass] {
+        const HWND window = ::CreateWindowW(windowClass.lpszClassName, L"KAVLO RX 4", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                            100, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ::ShowWindow(window, SW_SHOWMINIMIZED);
+        return window;
+    };
+    const HWND ours = minimisedWindow();
+    const HWND others = minimisedWindow();
+    ASSERT_TRUE(ours && others && ::IsIconic(ours) && ::IsIconic(others));
+
+    const std::filesystem::path root = "C:\\kavlo-guard-test";
+    auto running = makeInstanceGuard(root);
+    ASSERT_EQ(running->takeInstanceMark(), InstanceGuard::Mark::Taken);
+    EXPECT_EQ(running->answerCalls(reinterpret_cast<std::uintptr_t>(ours)), -1);
+    auto elsewhere = makeInstanceGuard("C:\\kavlo-guard-test-other");
+    ASSERT_EQ(elsewhere->takeInstanceMark(), InstanceGuard::Mark::Taken);
+    elsewhere->answerCalls(reinterpret_cast<std::uintptr_t>(others));
+
+    auto second = makeInstanceGuard(root);
+    ASSERT_EQ(second->takeInstanceMark(), InstanceGuard::Mark::HeldByOther);
+    second->callRunningCopy();
+    EXPECT_FALSE(::IsIconic(ours));
+    EXPECT_TRUE(::IsWindowVisible(ours));
+    EXPECT_TRUE(::IsIconic(others));
+    ::DestroyWindow(ours);
+    ::DestroyWindow(others);
 }
 
 TEST(WindowsInstanceGuard, ServiceProgramSeenOnlyWhileItsMutexIsHeld)
