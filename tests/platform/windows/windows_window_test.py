@@ -300,7 +300,8 @@ def show_and_close(program, while_shown=lambda first: None):
 
 INSTALLED_FOLDER = ("Program Files", "KAVLO RX 4")
 MENU_ENTRY = ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "KAVLO RX 4.lnk")
-SETUP_TITLE = "KAVLO RX 4 Setup"  # its message boxes, and its window followed by the page's name
+# The setup's message boxes, and its window followed by the page's name, in German.
+GERMAN_SETUP_TITLE = "Installation von KAVLO RX 4"
 
 
 def unix_path(windows):
@@ -450,9 +451,14 @@ def press(key, window):
 
 
 def setup_windows():
-    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{SETUP_TITLE}"],
+    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{GERMAN_SETUP_TITLE}"],
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     return done.stdout.decode().split()
+
+
+def window_name(window):
+    done = subprocess.run(["xdotool", "getwindowname", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return done.stdout.decode(errors="replace").strip()
 
 
 def update(setup_program, probe):
@@ -481,9 +487,12 @@ def update(setup_program, probe):
             install(setup_program, expect=2)
             require(marked_old(folder) == ["kavlo-rx4.exe", "kavlo-rx4.com"], "the setup changed files of a running copy")
 
-            # Interactive: Retry and Cancel; Retry once the copy has ended goes on.
+            # Interactive: Retry and Cancel; Retry once the copy has ended goes on. The setup speaks
+            # the language the user chose in the program rather than Windows' own.
+            succeeded(wine("reg", "add", USER_KEY, "/v", LANGUAGE_VALUE, "/t", "REG_DWORD", "/d", str(GERMAN), "/f"),
+                      "reg add")
             interactive = start(windows_path(setup_program), env=dict(wine_environment(), LANG="en_US.UTF-8"))
-            require(wait_for(lambda: len(setup_windows()) == 1, 120), "the setup's window did not show")
+            require(wait_for(lambda: len(setup_windows()) == 1, 120), "the setup's window did not show in German")
             main_window = setup_windows()[0]
             press("Return", main_window)  # Install, in the folder found
             require(wait_for(lambda: len(setup_windows()) == 2, 120), "no Retry/Cancel question for the running copy")
@@ -492,6 +501,8 @@ def update(setup_program, probe):
         press("Return", question)  # Retry
         require(wait_for(lambda: not marked_old(folder), 120), "Retry did not install once the copy had ended")
         require(wait_for(lambda: len(setup_windows()) == 1, 60), "the question stayed")
+        require(wait_for(lambda: window_name(main_window) == f"{GERMAN_SETUP_TITLE}: Fertig", 120),
+                "the setup did not complete")
         press("Return", main_window)  # Close
         require(interactive.wait(timeout=120) == 0, "the interactive setup did not end with 0")
 
