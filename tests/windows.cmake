@@ -59,6 +59,8 @@ gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN
                      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
 add_test(NAME windows_version_resource COMMAND windows_probe version 1.0.0)
+add_test(NAME windows_version_copyright COMMAND windows_probe copyright)
+set_tests_properties(windows_version_copyright PROPERTIES PASS_REGULAR_EXPRESSION "^Copyright 2026 KAVLO\\. All rights reserved\\.\n$")
 
 # No message the program shows on Windows names a Linux path, file or step.
 add_test(NAME windows_messages COMMAND windows_probe messages)
@@ -92,11 +94,14 @@ set_tests_properties(windows_demo_list windows_demo_show_json windows_demo_backu
 # The program itself, on the system's HID devices through hidapi: it starts, and finds no unit
 # where Wine has no HID device.
 if(TARGET kavlo-rx4-commands)
-  # The ZIP's program has the commands alone; the window's program says that it opens the window.
+  # The ZIP's program has the commands alone; the window's program and the console program beside
+  # it say that it opens the window, and offer no option that does nothing on Windows.
   add_test(NAME windows_commands_help COMMAND kavlo-rx4-commands --help)
   set_tests_properties(windows_commands_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
   add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
-  set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "opens the program's window")
+  add_test(NAME windows_console_help COMMAND kavlo-rx4-console --help)
+  set_tests_properties(windows_program_help windows_console_help PROPERTIES
+                       PASS_REGULAR_EXPRESSION "opens the program's window" FAIL_REGULAR_EXPRESSION "-display|-geometry")
 else()
   add_test(NAME windows_program_help COMMAND kavlo-rx4 --help)
   set_tests_properties(windows_program_help PROPERTIES PASS_REGULAR_EXPRESSION "this build\nhas no window")
@@ -112,10 +117,16 @@ set_tests_properties(windows_program_list PROPERTIES PASS_REGULAR_EXPRESSION "No
 find_package(Python3 COMPONENTS Interpreter)
 find_program(KAVLO_LOCALEDEF localedef)
 if(Python3_FOUND AND KAVLO_LOCALEDEF AND KAVLO_WINE)
+  # With the window, the console program kavlo-rx4.com is the one a prompt runs the commands with.
+  if(TARGET kavlo-rx4-console)
+    set(kavlo_prompt_program kavlo-rx4-console)
+  else()
+    set(kavlo_prompt_program kavlo-rx4)
+  endif()
   add_test(NAME windows_console_text
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_console_test.py ${KAVLO_WINE}
                    ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_BINARY_DIR}/locales $<TARGET_FILE:kavlo-rx4-demo>
-                   $<TARGET_FILE:kavlo-rx4>)
+                   $<TARGET_FILE:${kavlo_prompt_program}>)
   set_tests_properties(windows_console_text PROPERTIES TIMEOUT 600 RESOURCE_LOCK windows_program_mark)
 endif()
 

@@ -4,6 +4,7 @@
 //   windows_probe service         holds the service program's mutex until killed
 //   windows_probe locale CODE     exit code 0 when the user's language is CODE
 //   windows_probe version TEXT    exit code 0 when the version from its own resource is TEXT
+//   windows_probe copyright       prints the copyright line of its own version resource
 //   windows_probe unit PATH       exit code 10 when it could take the unit behind PATH, 11 if not
 //   windows_probe messages        prints every message as the program shows it here, one a line
 //   windows_probe minimise        minimises the running copy's window (exit code 1 without one)
@@ -78,6 +79,21 @@ int main(int argc, char** argv)
         const std::string version = kavlo::programVersion();
         std::printf("%s\n", version.c_str());
         return version == argv[2] ? 0 : 1;
+    }
+    if (what == "copyright") {
+        wchar_t path[MAX_PATH];
+        const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        DWORD ignored = 0;
+        const DWORD size = length ? ::GetFileVersionInfoSizeW(path, &ignored) : 0;
+        std::string info(size, '\0');
+        wchar_t* line = nullptr;
+        UINT lineLength = 0;
+        if (!size || !::GetFileVersionInfoW(path, 0, size, info.data())
+            || !::VerQueryValueW(info.data(), L"\\StringFileInfo\\040904E4\\LegalCopyright",
+                                 reinterpret_cast<void**>(&line), &lineLength))
+            return 1;
+        std::printf("%ls\n", line);
+        return 0;
     }
     if (what == "messages") {
         for (int id = 0; id < kavlo::kTextCount; id += 10)
