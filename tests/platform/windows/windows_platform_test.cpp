@@ -128,8 +128,10 @@ TEST(WindowsInstanceGuard, SecondCopyRestoresTheRunningCopysWindow)
         return window;
     };
     const HWND ours = minimisedWindow();
+    if (!ours)
+        GTEST_SKIP() << "no screen for windows (scripts/windows runs the tests on a virtual one)";
     const HWND others = minimisedWindow();
-    ASSERT_TRUE(ours && others && ::IsIconic(ours) && ::IsIconic(others));
+    ASSERT_TRUE(others && ::IsIconic(ours) && ::IsIconic(others));
 
     const std::filesystem::path root = "C:\\kavlo-guard-test";
     auto running = makeInstanceGuard(root);
